@@ -1,0 +1,10 @@
+// The record view: one record of a database written as text through the
+// display script of its layout file, then shown in the text viewer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void BuildRecordText(const std::string& layoutPath, const std::string& dataDirectory,
+                     int32_t recordNumber);
+std::string ExpandTabs(const std::string& text);

@@ -1,0 +1,55 @@
+// The host's file services as the browser sees them: DOS-style paths ("\",
+// names looked up without regard to case), whole-file and positioned I/O, and
+// the table from operating-system failures to error codes. Every failure ends
+// the run through FatalErrorReport with the code and the file's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The host path for a DOS-style path: "\" becomes "/", and every component
+// that does not exist with its exact name is looked up without regard to case.
+// A component that cannot be found keeps the name as written.
+std::string HostPath(const std::string& dosPath);
+
+// The error code for an errno value of a failed open, create, read or write.
+// path is the host path; a missing file in a missing directory gives 76.
+int ErrorCodeForErrno(int error, const std::string& hostPath);
+
+// Ends the run with the code for errno and a line naming the file and cause.
+[[noreturn]] void FileFailure(int error, const std::string& action, const std::string& dosPath);
+
+// An open file: owns its descriptor, closes it when it goes.
+struct DosFile {
+  int descriptor = -1;
+  std::string dosPath;   // as the caller named it, for reports
+  std::string hostPath;  // as opened
+
+  DosFile() = default;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  ~DosFile();
+};
+
+enum class OpenMode { kRead, kCreate, kReadWrite };
+
+// Opens for reading, creates (truncating) for writing, or opens read-write
+// creating the file if it does not exist.
+DosFile OpenDosFile(const std::string& dosPath, OpenMode mode);
+void CloseDosFile(DosFile& file);
+
+// Reads up to size bytes at the current position; returns the count (0 at the end).
+int64_t ReadBytes(DosFile& file, void* buffer, int64_t size);
+// Writes all bytes; a short write ends the run with code 61.
+void WriteBytes(DosFile& file, const void* data, int64_t size);
+void SeekTo(DosFile& file, int64_t offset);
+int64_t FileLength(DosFile& file);
+
+// Deletes a file; a missing file is not an error.
+void DeleteDosFile(const std::string& dosPath);
+// Renames within a directory, replacing the target.
+void RenameDosFile(const std::string& fromDosPath, const std::string& toDosPath);
+// The current directory of the host as an absolute host path, no trailing "/".
+std::string CurrentDirectory();

@@ -1,0 +1,34 @@
+// The one way the program ends on a failure it does not handle: FatalErrorReport
+// throws FatalError, and only the program entry catches it, leaves full-screen
+// mode and prints the report.
+#pragma once
+
+#include <string>
+
+// What ends the run: the exit status and the report for standard error.
+struct FatalError {
+  int status;           // the exit status (the error code for an error report)
+  std::string message;  // complete report, lines ending "\n"
+};
+
+// Ends the run with "Error <code>" and, on the next line, what failed and on
+// which file. Never returns.
+[[noreturn]] void FatalErrorReport(int code, const std::string& whatFailed);
+
+// Ends the run with "Abnormal program termination. Reason: <reason>", status 1.
+[[noreturn]] void AbnormalTermination(const std::string& reason);
+
+// Error codes of the run-time system.
+enum ErrorCode : int {
+  kInvalidArgument = 5,
+  kOverflow = 6,
+  kIndexOutOfRange = 9,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kTooManyFiles = 67,
+  kWriteProtected = 70,
+  kAccessError = 75,
+  kPathNotFound = 76,
+};

@@ -1,0 +1,45 @@
+// The one seam between the browser and its host: a terminal, or an in-memory
+// stand-in for tests. The kit operations and the keyboard are built on it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kit/video_page.h"
+
+// One thing that arrived from the user.
+struct InputEvent {
+  enum class Kind { kNone, kKey, kPress, kRelease, kMove };
+  Kind kind = Kind::kNone;
+  std::string key;  // kKey: one character, or 00h and the scan code
+  int button = 0;   // kPress, kRelease: 1 left, 2 right, 3 middle
+  int row = 0;      // mouse kinds: 1-based cell
+  int column = 0;
+};
+
+// Mouse buttons as InputEvent numbers them.
+constexpr int kLeftButton = 1;
+constexpr int kRightButton = 2;
+constexpr int kMiddleButton = 3;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // Takes the terminal (full-screen mode, mouse reporting); idempotent.
+  virtual void Start() = 0;
+  // Gives the terminal back exactly as it was; idempotent, safe after errors.
+  virtual void Stop() = 0;
+  // Shows the page, sending only what changed; pointerRow 0 means no pointer.
+  virtual void ShowPage(const VideoPage& page, int pointerRow, int pointerColumn) = 0;
+  // The next input, or kNone after waiting at most waitMilliseconds.
+  virtual InputEvent NextEvent(int waitMilliseconds) = 0;
+  virtual void Beep(int hertz, int milliseconds) = 0;
+  // Monotonic seconds from an arbitrary origin.
+  virtual double Now() = 0;
+  virtual bool HasMouse() = 0;
+};
+
+// The platform the kit runs on; the program entry or a test installs it.
+void InstallPlatform(std::shared_ptr<Platform> platform);
+Platform& CurrentPlatform();
+bool PlatformInstalled();

@@ -1,0 +1,154 @@
+// The kit operations over the installed platform: input is pulled from the
+// platform only by the keyboard and release-wait calls, and button tests read
+// the state those pulls left, as a mouse driver's state would be read.
+#include "kit/screen_kit.h"
+
+#include <deque>
+
+#include "kit/dos_file.h"
+#include "kit/platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::shared_ptr<Platform> installed;
+
+struct ButtonState {
+  bool held = false;
+  int16_t pressRow = 0;
+  int16_t pressColumn = 0;
+  int16_t pressCount = 0;
+};
+
+struct KitState {
+  bool mousePresent = false;
+  bool pointerShown = false;
+  int pointerRow = 0;  // 0 until the terminal reported where the mouse is
+  int pointerColumn = 0;
+  ButtonState buttons[4];
+  int16_t lastRow = 0, lastColumn = 0, lastCount = 0;
+  std::deque<std::string> keys;
+};
+
+KitState kit;
+
+constexpr int kPollMilliseconds = 10;
+
+void TakeEvent(const InputEvent& event) {
+  switch (event.kind) {
+    case InputEvent::Kind::kNone:
+      break;
+    case InputEvent::Kind::kKey:
+      kit.keys.push_back(event.key);
+      break;
+    case InputEvent::Kind::kPress:
+      if (event.button >= 1 && event.button <= 3) {
+        ButtonState& b = kit.buttons[event.button];
+        b.held = true;
+        b.pressRow = static_cast<int16_t>(event.row);
+        b.pressColumn = static_cast<int16_t>(event.column);
+        ++b.pressCount;
+      }
+      kit.pointerRow = event.row;
+      kit.pointerColumn = event.column;
+      break;
+    case InputEvent::Kind::kRelease:
+      if (event.button >= 1 && event.button <= 3) kit.buttons[event.button].held = false;
+      kit.pointerRow = event.row;
+      kit.pointerColumn = event.column;
+      break;
+    case InputEvent::Kind::kMove:
+      kit.pointerRow = event.row;
+      kit.pointerColumn = event.column;
+      break;
+  }
+}
+
+void PullInput(int waitMilliseconds) {
+  ShowScreen();
+  TakeEvent(CurrentPlatform().NextEvent(waitMilliseconds));
+}
+
+bool ButtonDown(int button) {
+  if (!kit.mousePresent) return false;
+  ButtonState& b = kit.buttons[button];
+  kit.lastRow = b.pressRow;
+  kit.lastColumn = b.pressColumn;
+  kit.lastCount = b.pressCount;
+  b.pressCount = 0;
+  return b.held;
+}
+
+}  // namespace
+
+void InstallPlatform(std::shared_ptr<Platform> platform) { installed = std::move(platform); }
+Platform& CurrentPlatform() { return *installed; }
+bool PlatformInstalled() { return installed != nullptr; }
+
+void InitScreenKit() {
+  kit = KitState{};
+  kit.mousePresent = CurrentPlatform().HasMouse();
+}
+
+bool IsMousePresent() { return kit.mousePresent; }
+void ShowMousePointer() { kit.pointerShown = kit.mousePresent; }
+void HideMousePointer() { kit.pointerShown = false; }
+bool IsLeftButtonDown() { return ButtonDown(kLeftButton); }
+bool IsRightButtonDown() { return ButtonDown(kRightButton); }
+
+void GetLastPress(int16_t& row, int16_t& column, int16_t& count) {
+  row = kit.lastRow;
+  column = kit.lastColumn;
+  count = kit.lastCount;
+}
+
+void WaitMouseButtonsReleased() {
+  if (!kit.mousePresent) return;
+  while (kit.buttons[kLeftButton].held || kit.buttons[kRightButton].held ||
+         kit.buttons[kMiddleButton].held) {
+    PullInput(kPollMilliseconds);
+  }
+  for (ButtonState& b : kit.buttons) b.pressCount = 0;
+}
+
+bool FileExists(const std::string& dosName) {
+  if (dosName.empty()) return false;
+  int fd = ::open(HostPath(dosName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool KeyWaiting() {
+  if (kit.keys.empty()) PullInput(kPollMilliseconds);
+  return !kit.keys.empty();
+}
+
+std::string ReadKey() {
+  if (!KeyWaiting()) return "";
+  std::string key = kit.keys.front();
+  kit.keys.pop_front();
+  return key;
+}
+
+std::string WaitForKey() {
+  while (!KeyWaiting()) {
+  }
+  return ReadKey();
+}
+
+void SoundTone(int hertz, int milliseconds) { CurrentPlatform().Beep(hertz, milliseconds); }
+double MonotonicSeconds() { return CurrentPlatform().Now(); }
+
+void ShowScreen() {
+  bool pointer = kit.pointerShown && kit.pointerRow > 0;
+  CurrentPlatform().ShowPage(TextVideoPage(), pointer ? kit.pointerRow : 0,
+                             pointer ? kit.pointerColumn : 0);
+}
+
+VideoPage& TextVideoPage() {
+  static VideoPage page{};
+  return page;
+}

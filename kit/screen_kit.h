@@ -1,0 +1,35 @@
+// The screen kit operations the browser calls: start-up, mouse, file test,
+// and the keyboard, speaker and clock of the host, all over the Platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Resets the kit and the mouse state; the page keeps its content.
+void InitScreenKit();
+bool IsMousePresent();
+void ShowMousePointer();
+void HideMousePointer();
+// True while the button is held; records the latest press of that button and
+// the number of presses since the previous call, for GetLastPress.
+bool IsLeftButtonDown();
+bool IsRightButtonDown();
+void GetLastPress(int16_t& row, int16_t& column, int16_t& count);
+// Returns once no button is held and forgets pending presses.
+void WaitMouseButtonsReleased();
+// True if the file can be opened for reading; never an error.
+bool FileExists(const std::string& dosName);
+
+// Keyboard: a key waiting test, and a read that never waits ("" when none).
+// A key is one character, or 00h and the scan code of an extended key.
+bool KeyWaiting();
+std::string ReadKey();
+// Blocks until a key arrives and returns it.
+std::string WaitForKey();
+
+// The speaker and the clock.
+void SoundTone(int hertz, int milliseconds);
+double MonotonicSeconds();
+
+// Shows the page now (the polling operations above also do).
+void ShowScreen();

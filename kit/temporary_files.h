@@ -1,0 +1,12 @@
+// Files the program makes and must not leave behind when a signal ends it:
+// the record text, the line index, an index under construction. The signal
+// handlers delete what is registered here, so registration keeps the host
+// path in storage a handler may read.
+#pragma once
+
+#include <string>
+
+void RegisterTemporaryFile(const std::string& dosPath);
+void ForgetTemporaryFile(const std::string& dosPath);
+// Deletes every registered file; async-signal-safe.
+void DeleteTemporaryFiles();

@@ -1,0 +1,11 @@
+// The record chooser of a browse: a database's name list with a Cancel row
+// appended, in the pick list at its fixed place and colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// nameList has rows 1..n+1 at least (element 0 unused); row n+1 receives the
+// Cancel row. Returns the chosen row 1..n, or -1 for Cancel.
+int32_t RunChoiceMenu(std::vector<std::string>& nameList, int32_t n, int32_t initialRow);

@@ -1,0 +1,34 @@
+// Button dialogs and message boxes: a wrapped message in a red window over
+// rows of push buttons, chosen by hot letter, Alt+letter, Enter on the focused
+// button or a left click. There is no cancel key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The button chosen in the last dialog (0 when the last key or click matched nothing).
+extern int32_t LastChosenButton;
+
+// buttons[1..count] are the button texts (element 0 unused).
+std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
+                            const std::vector<std::string>& buttons, int32_t saveScreen);
+void ShowMessage(const std::string& text);
+void ShowMessageAt(int32_t top, const std::string& text);
+std::string RunDialog(int32_t top, const std::string& text, int32_t count,
+                      const std::vector<std::string>& buttons, const std::vector<int32_t>& codes,
+                      const std::vector<int32_t>& altCodes,
+                      const std::vector<std::string>& hotStrings, int32_t saveScreen);
+// Adds a button to the table and draws it; row 0, column 0 and an empty text
+// instead empty the table and, unless code is -1, set CentreSingleButtons to
+// code and SpreadButtons to altCode.
+void PlaceButton(int32_t row, int32_t column, const std::string& text,
+                 const std::string& hotString, int32_t code, int32_t altCode);
+std::string WaitDialogChoice();
+std::string PollDialogInput(bool keyWaiting, std::string key);
+std::string MatchButton(int32_t row, int32_t column, int16_t code);
+void RecolourCells(int32_t row, int32_t left, int32_t right, int32_t newBackground);
+int32_t AltKeyCode(const std::string& hotString);
+
+// Returns the dialog module to its start values (tests).
+void ResetDialogs();

@@ -1,0 +1,13 @@
+// The pick list: entries in a framed window with a highlight bar, a scroll
+// bar, keys, mouse presses and search; returns the chosen entry. There is no
+// cancel key: the caller offers a Cancel entry.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// entries[1..count] are the entries (element 0 unused). Returns 1 to count.
+int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
+                    const std::vector<std::string>& entries, int32_t count, int32_t initialIndex,
+                    int32_t textColour, int32_t backgroundColour, const std::string& title);
