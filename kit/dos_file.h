@@ -16,7 +16,8 @@ std::string HostPath(const std::string& dosPath);
 // path is the host path; a missing file in a missing directory gives 76.
 int ErrorCodeForErrno(int error, const std::string& hostPath);
 
-// Ends the run with the code for errno and a line naming the file and cause.
+// Ends the run with the code for errno and a line naming the file and cause:
+// "cannot <action> <dosPath>: <cause>", action a verb such as "open".
 [[noreturn]] void FileFailure(int error, const std::string& action, const std::string& dosPath);
 
 // An open file: owns its descriptor, closes it when it goes.

@@ -30,8 +30,10 @@ void CloseTextFile(TextFile& file);
 std::string ReadTextLine(TextFile& file);
 double ReadTextNumber(TextFile& file);
 bool AtTextEnd(TextFile& file);  // code 54 on a file open for writing
-// The 0-based file offset of the next unread byte.
+// The 0-based file offset of the next unread byte (or of the next byte
+// written, for a file open for writing).
 int64_t TextPosition(const TextFile& file);
+// Moves to an offset that TextPosition gave; within the buffer it costs nothing.
 void SeekText(TextFile& file, int64_t offset);
 
 void WriteText(TextFile& file, const std::string& text, bool endLine);

@@ -11,9 +11,11 @@
 enum class NumberForm { kFull, kShort };
 
 // Sign position ("-" or a blank), the digits, and one trailing blank: 4 -> " 4 ".
+// A value that is not whole shows its fraction ("0.25"), never an exponent.
 std::string WrittenNumber(double value, NumberForm form);
 // As WrittenNumber without the trailing blank: 4 -> " 4", -12 -> "-12".
 std::string NumberToText(double value);
+std::string NumberToText(double value, NumberForm form);
 // The leading number of a text (decimal with fraction and exponent, or &H/&O/&B
 // forms); 0 for a text that does not start with a number.
 double TextToNumber(const std::string& text);
@@ -37,10 +39,10 @@ int32_t FindText(int32_t start, const std::string& text, const std::string& need
 std::string FormatNumberPattern(const std::string& pattern, const std::vector<double>& numbers);
 
 // Checked string operations; invalid arguments end the run with code 5.
-std::string LeftText(const std::string& text, int32_t count);            // first count characters
-std::string TextFrom(const std::string& text, int32_t position);         // from position on
+std::string LeftText(const std::string& text, int32_t count);     // first count characters
+std::string TextFrom(const std::string& text, int32_t position);  // from position on
 std::string MidText(const std::string& text, int32_t position, int32_t count);
-int CharacterCode(const std::string& text, int32_t position);            // byte value 0-255
+int CharacterCode(const std::string& text, int32_t position);  // byte value 0-255
 std::string Blanks(int32_t count);
 std::string RepeatCharacter(int32_t count, char character);
 int32_t CountCharacter(const std::string& text, char character);

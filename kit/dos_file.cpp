@@ -1,0 +1,255 @@
+// The host's file services under DOS-style names: path translation with
+// case-blind lookup, descriptors that close themselves, and the one place
+// where an operating-system failure becomes an error code and a report.
+#include "kit/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "kit/fatal_error.h"
+
+namespace {
+
+bool SameNameIgnoringCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+bool Exists(const std::string& hostPath) {
+  struct stat info;
+  return ::lstat(hostPath.c_str(), &info) == 0;
+}
+
+// The entry of directory whose name matches name without regard to case, or
+// "" when there is none. Several matches pick the smallest name, so the
+// choice does not depend on the order the directory happens to list them.
+std::string FindIgnoringCase(const std::string& directory, const std::string& name) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return std::string();
+  std::string best;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (SameNameIgnoringCase(entry->d_name, name) && (best.empty() || entry->d_name < best)) {
+      best = entry->d_name;
+    }
+  }
+  ::closedir(listing);
+  return best;
+}
+
+std::string ParentDirectory(const std::string& hostPath) {
+  size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+[[noreturn]] void DiskFull(int error, const std::string& dosPath) {
+  FatalErrorReport(kDiskFull, "disk full writing " + dosPath + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::string HostPath(const std::string& dosPath) {
+  std::string path = dosPath;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string result;
+  size_t pos = 0;
+  if (!path.empty() && path[0] == '/') result = "/", pos = 1;
+  bool parentFound = true;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    std::string component = path.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (component.empty()) continue;  // doubled or trailing separators
+    if (!result.empty() && result.back() != '/') result += '/';
+    bool special = component == "." || component == "..";
+    if (parentFound && !special && !Exists(result + component)) {
+      std::string match = FindIgnoringCase(result, component);
+      if (match.empty()) {
+        parentFound = false;
+      } else {
+        component = match;
+      }
+    }
+    result += component;
+  }
+  if (path.size() > 1 && path.back() == '/' && result.back() != '/') result += '/';
+  return result;
+}
+
+int ErrorCodeForErrno(int error, const std::string& hostPath) {
+  switch (error) {
+    case ENOENT: {
+      struct stat info;
+      std::string parent = ParentDirectory(hostPath);
+      bool directoryThere = ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+      return directoryThere ? kFileNotFound : kPathNotFound;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EINVAL:
+    case EBUSY:
+    case ETXTBSY:
+      return kAccessError;
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskFull;
+    default:  // EROFS and every failure of the device itself
+      return kWriteProtected;
+  }
+}
+
+void FileFailure(int error, const std::string& action, const std::string& dosPath) {
+  FatalErrorReport(ErrorCodeForErrno(error, HostPath(dosPath)),
+                   "cannot " + action + " " + dosPath + ": " + std::strerror(error));
+}
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : descriptor(std::exchange(other.descriptor, -1)),
+      dosPath(std::move(other.dosPath)),
+      hostPath(std::move(other.hostPath)) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor >= 0) ::close(descriptor);
+    descriptor = std::exchange(other.descriptor, -1);
+    dosPath = std::move(other.dosPath);
+    hostPath = std::move(other.hostPath);
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  if (descriptor >= 0) ::close(descriptor);
+}
+
+DosFile OpenDosFile(const std::string& dosPath, OpenMode mode) {
+  DosFile file;
+  file.dosPath = dosPath;
+  file.hostPath = HostPath(dosPath);
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kCreate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case OpenMode::kReadWrite:
+      flags |= O_RDWR | O_CREAT;
+      break;
+  }
+  const char* action = mode == OpenMode::kCreate ? "create" : "open";
+  do {
+    file.descriptor = ::open(file.hostPath.c_str(), flags, 0644);
+  } while (file.descriptor < 0 && errno == EINTR);
+  if (file.descriptor < 0) FileFailure(errno, action, dosPath);
+  // A directory opens for reading on this host but never as a DOS file.
+  struct stat info;
+  if (::fstat(file.descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+    FileFailure(EISDIR, action, dosPath);
+  }
+  return file;
+}
+
+void CloseDosFile(DosFile& file) {
+  if (file.descriptor < 0) return;
+  int result = ::close(std::exchange(file.descriptor, -1));
+  // After EINTR the descriptor is gone on this host; the data is not lost.
+  if (result != 0 && errno != EINTR) {
+    int error = errno;
+    if (error == ENOSPC || error == EDQUOT) DiskFull(error, file.dosPath);
+    FileFailure(error, "close", file.dosPath);
+  }
+}
+
+int64_t ReadBytes(DosFile& file, void* buffer, int64_t size) {
+  ssize_t got;
+  do {
+    got = ::read(file.descriptor, buffer, static_cast<size_t>(size));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) FileFailure(errno, "read", file.dosPath);
+  return got;
+}
+
+void WriteBytes(DosFile& file, const void* data, int64_t size) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t put = ::write(file.descriptor, next, static_cast<size_t>(size));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      int error = errno;
+      if (error == ENOSPC || error == EDQUOT) DiskFull(error, file.dosPath);
+      FileFailure(error, "write", file.dosPath);
+    }
+    if (put == 0) DiskFull(ENOSPC, file.dosPath);
+    next += put;
+    size -= put;
+  }
+}
+
+void SeekTo(DosFile& file, int64_t offset) {
+  if (::lseek(file.descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    FileFailure(errno, "seek in", file.dosPath);
+  }
+}
+
+int64_t FileLength(DosFile& file) {
+  struct stat info;
+  if (::fstat(file.descriptor, &info) != 0) FileFailure(errno, "examine", file.dosPath);
+  return static_cast<int64_t>(info.st_size);
+}
+
+void DeleteDosFile(const std::string& dosPath) {
+  if (::unlink(HostPath(dosPath).c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
+    FileFailure(errno, "delete", dosPath);
+  }
+}
+
+void RenameDosFile(const std::string& fromDosPath, const std::string& toDosPath) {
+  std::string from = HostPath(fromDosPath);
+  if (::rename(from.c_str(), HostPath(toDosPath).c_str()) != 0) {
+    int error = errno;
+    FatalErrorReport(ErrorCodeForErrno(error, from), "cannot rename " + fromDosPath + " to " +
+                                                         toDosPath + ": " + std::strerror(error));
+  }
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) {
+      int error = errno;
+      FatalErrorReport(ErrorCodeForErrno(error, "."),
+                       std::string("cannot find the current directory: ") + std::strerror(error));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string directory = buffer.data();
+  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  return directory;
+}
