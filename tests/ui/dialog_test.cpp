@@ -1,0 +1,485 @@
+// Button dialogs and message boxes driven by scripted keys and clicks: the
+// main menu's layout cell by cell, every way of choosing, the overflowing
+// table, the forbidden button text and the screen given back afterwards.
+#include "ui/dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/fatal_error.h"
+#include "kit/memory_platform.h"
+#include "kit/screen_kit.h"
+#include "support/temp_dir.h"
+#include "ui/screen.h"
+#include "ui/screen_copy.h"
+
+namespace {
+
+const std::string kQuestion = "       Which database do you wish to browse ?       ";
+const std::vector<std::string> kMainMenu = {"",
+                                            "&Wrestler Database",
+                                            "&Move Database",
+                                            "M&anager Database",
+                                            "&Dive Database",
+                                            "~&Gimmick Match Database",
+                                            "&Foreign Object Database",
+                                            "~&Plugin Programmer's Reference",
+                                            "~&Quit"};
+
+constexpr uint8_t kBase = 0x1E, kWindow = 0x4F, kShadow = 0x40;
+
+struct Placed {
+  int row, column;
+  std::string shown;
+  int hot;  // position of the hot letter in shown, 1-based
+};
+
+// Where the main menu puts its buttons: x is the column of the half-block
+// shadow, the button's blank starts at x + 1.
+const Placed kMainMenuButtons[] = {
+    {4, 14, "Wrestler Database", 1},
+    {4, 51, "Move Database", 1},
+    {6, 14, "Manager Database", 2},
+    {6, 51, "Dive Database", 1},
+    {10, 14, "Gimmick Match Database", 1},
+    {10, 41, "Foreign Object Database", 1},
+    {14, 24, "Plugin Programmer's Reference", 1},
+    {18, 36, "Quit", 1},
+};
+
+uint8_t Char(const VideoPage& page, int row, int column) {
+  return page[CellOffset(row, column)];
+}
+uint8_t Attr(const VideoPage& page, int row, int column) {
+  return page[CellOffset(row, column) + 1];
+}
+
+// One letter per attribute, a dump in the manner of a terminal screen dump.
+char AttributeLetter(uint8_t attribute) {
+  switch (attribute) {
+    case kBase:
+      return '-';
+    case kWindow:
+      return 'w';
+    case kShadow:
+      return 's';
+    case 0x08:
+      return '.';
+    case 0x9F:
+      return 'b';
+    case 0x9C:
+      return 'h';
+    case 0x7F:
+      return 'f';
+    case 0x7C:
+      return 'F';
+    default:
+      return '?';
+  }
+}
+
+char CharacterLetter(uint8_t character) {
+  switch (character) {
+    case 0xC9:
+    case 0xBB:
+    case 0xC8:
+    case 0xBC:
+      return '+';
+    case 0xCD:
+      return '=';
+    case 0xBA:
+      return '|';
+    case 220:
+      return ',';
+    case 223:
+      return '`';
+    default:
+      return static_cast<char>(character);
+  }
+}
+
+std::vector<std::string> Dump(const VideoPage& page, int top, int bottom, int left, int right,
+                              bool attributes) {
+  std::vector<std::string> rows;
+  for (int row = top; row <= bottom; ++row) {
+    std::string line;
+    for (int column = left; column <= right; ++column) {
+      line += attributes ? AttributeLetter(Attr(page, row, column))
+                         : CharacterLetter(Char(page, row, column));
+    }
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform = InstallMemoryPlatform();
+    MousePresent = true;
+    ResetScreen();
+    ResetDialogs();
+    ResetTempCopyDirectory();
+    PlaceButton(0, 0, "", "", 1, 1);
+    SetColour(kYellow, kBlue);
+    ClearScreen();
+    base = TextVideoPage();
+  }
+  void TearDown() override {
+    ResetTempCopyDirectory();
+    MousePresent = false;
+  }
+
+  std::string RunMainMenu() { return RunButtonDialog(1, kQuestion, 8, kMainMenu, 1); }
+
+  TempWorkDir dir;
+  std::shared_ptr<MemoryPlatform> platform;
+  VideoPage base{};
+};
+
+TEST_F(DialogTest, MainMenuLayoutCellByCell) {
+  platform->AddKey("q");
+  EXPECT_EQ(RunMainMenu(), "q");
+  EXPECT_EQ(LastChosenButton, 8);
+  const VideoPage& shown = platform->shown;  // the page while the dialog waited
+
+  // Window columns 11 to 70, rows 1 to 20; the shadow to the left and below.
+  EXPECT_EQ(Char(shown, 1, 12), 0xC9);
+  EXPECT_EQ(Char(shown, 1, 69), 0xBB);
+  EXPECT_EQ(Char(shown, 20, 12), 0xC8);
+  EXPECT_EQ(Char(shown, 20, 69), 0xBC);
+  for (int row = 1; row <= 20; ++row) {
+    EXPECT_EQ(Attr(shown, row, 11), kWindow) << row;
+    EXPECT_EQ(Attr(shown, row, 70), kWindow) << row;
+    EXPECT_EQ(Attr(shown, row, 71), kBase) << row;
+  }
+  for (int row = 2; row <= 21; ++row) {
+    EXPECT_EQ(Attr(shown, row, 9), 0x08) << row;
+    EXPECT_EQ(Attr(shown, row, 10), 0x08) << row;
+  }
+  for (int column = 11; column <= 68; ++column) EXPECT_EQ(Attr(shown, 21, column), 0x08);
+  EXPECT_EQ(Attr(shown, 21, 69), kBase);
+  EXPECT_EQ(Attr(shown, 22, 11), kBase);
+
+  std::string question;
+  for (int column = 15; column <= 66; ++column)
+    question += static_cast<char>(Char(shown, 2, column));
+  EXPECT_EQ(question, kQuestion);
+
+  for (size_t i = 0; i < std::size(kMainMenuButtons); ++i) {
+    const Placed& b = kMainMenuButtons[i];
+    const bool focused = i == 0;
+    const uint8_t body = focused ? 0x7F : 0x9F, hot = focused ? 0x7C : 0x9C;
+    const int length = static_cast<int>(b.shown.size());
+    SCOPED_TRACE(b.shown);
+    EXPECT_EQ(Char(shown, b.row, b.column), 220);
+    EXPECT_EQ(Attr(shown, b.row, b.column), kShadow);
+    EXPECT_EQ(Char(shown, b.row, b.column + 1), ' ');
+    EXPECT_EQ(Char(shown, b.row, b.column + length + 2), ' ');
+    for (int k = 0; k < length; ++k) {
+      EXPECT_EQ(Char(shown, b.row, b.column + 2 + k), static_cast<uint8_t>(b.shown[k]));
+    }
+    for (int column = b.column + 1; column <= b.column + length + 2; ++column) {
+      EXPECT_EQ(Attr(shown, b.row, column), column == b.column + 1 + b.hot ? hot : body);
+    }
+    for (int column = b.column; column <= b.column + length + 1; ++column) {
+      EXPECT_EQ(Char(shown, b.row + 1, column), 223);
+      EXPECT_EQ(Attr(shown, b.row + 1, column), kShadow);
+    }
+    EXPECT_EQ(Attr(shown, b.row + 1, b.column + length + 2), kWindow);
+  }
+  // Two buttons in a row spread to its ends: Move Database ends at column 67.
+  EXPECT_EQ(Attr(shown, 4, 66), 0x9F);
+  EXPECT_EQ(Char(shown, 4, 67), ' ');
+  EXPECT_EQ(Attr(shown, 4, 67), kWindow);
+  // The three blank bands are plain window rows.
+  for (int row : {8, 9, 12, 13, 16, 17}) {
+    for (int column = 13; column <= 68; ++column) {
+      ASSERT_EQ(Char(shown, row, column), ' ') << row << "," << column;
+      ASSERT_EQ(Attr(shown, row, column), kWindow) << row << "," << column;
+    }
+  }
+  // The page is given back once the dialog ends.
+  EXPECT_EQ(TextVideoPage(), base);
+}
+
+// Columns 9 to 71, rows 1 to 21: the window, its shadow and one cell of the
+// base screen on the right. Characters: "+" corners, "=" and "|" the border,
+// "," and "`" the half blocks; attributes: w 4Fh, s 40h, . 08h, b 9Fh, h 9Ch,
+// f 7Fh, F 7Ch, - the base screen 1Eh.
+TEST_F(DialogTest, MainMenuGoldenDump) {
+  platform->AddKey("q");
+  RunMainMenu();
+  const std::vector<std::string> kCharacters = {
+      "   +========================================================+  ",
+      "   |         Which database do you wish to browse ?         |  ",
+      "   |                                                        |  ",
+      "   | , Wrestler Database                  , Move Database   |  ",
+      "   | ```````````````````                  ```````````````   |  ",
+      "   | , Manager Database                   , Dive Database   |  ",
+      "   | ``````````````````                   ```````````````   |  ",
+      "   |                                                        |  ",
+      "   |                                                        |  ",
+      "   | , Gimmick Match Database   , Foreign Object Database   |  ",
+      "   | ````````````````````````   `````````````````````````   |  ",
+      "   |                                                        |  ",
+      "   |                                                        |  ",
+      "   |           , Plugin Programmer's Reference              |  ",
+      "   |           ```````````````````````````````              |  ",
+      "   |                                                        |  ",
+      "   |                                                        |  ",
+      "   |                       , Quit                           |  ",
+      "   |                       ``````                           |  ",
+      "   +========================================================+  ",
+      "                                                               ",
+  };
+  const std::vector<std::string> kAttributes = {
+      "--wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwsfFfffffffffffffffffwwwwwwwwwwwwwwwwwsbhbbbbbbbbbbbbbwwww-",
+      "..wwwssssssssssssssssssswwwwwwwwwwwwwwwwwwssssssssssssssswwwww-",
+      "..wwwsbbhbbbbbbbbbbbbbbbwwwwwwwwwwwwwwwwwwsbhbbbbbbbbbbbbbwwww-",
+      "..wwwsssssssssssssssssswwwwwwwwwwwwwwwwwwwssssssssssssssswwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwsbhbbbbbbbbbbbbbbbbbbbbbbwwsbhbbbbbbbbbbbbbbbbbbbbbbbwwww-",
+      "..wwwsssssssssssssssssssssssswwwssssssssssssssssssssssssswwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwsbhbbbbbbbbbbbbbbbbbbbbbbbbbbbbbwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwssssssssssssssssssssssssssssssswwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwsbhbbbbwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwsssssswwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "..wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww-",
+      "............................................................---",
+  };
+  EXPECT_EQ(Dump(platform->shown, 1, 21, 9, 71, false), kCharacters);
+  EXPECT_EQ(Dump(platform->shown, 1, 21, 9, 71, true), kAttributes);
+}
+
+TEST_F(DialogTest, HotLettersInEitherCaseAndWithAlt) {
+  struct Case {
+    std::string key;
+    int chosen;
+    std::string result;
+  } cases[] = {
+      {"a", 3, "a"},
+      {"A", 3, "a"},
+      {ExtendedKey(0x1E), 3, "a"},  // Alt+A
+      {"q", 8, "q"},
+      {"Q", 8, "q"},
+      {ExtendedKey(Scan::kAltQ), 8, "q"},
+      {"p", 7, "p"},
+      {ExtendedKey(0x21), 6, "f"},  // Alt+F
+  };
+  for (const Case& c : cases) {
+    platform->AddKey(c.key);
+    EXPECT_EQ(RunMainMenu(), c.result) << c.result;
+    EXPECT_EQ(LastChosenButton, c.chosen) << c.result;
+    EXPECT_EQ(TextVideoPage(), base);
+  }
+}
+
+TEST_F(DialogTest, NavigationKeysMoveTheFocusRoundTheButtons) {
+  struct Case {
+    std::vector<int> keys;  // scan codes; 9 is Tab
+    int chosen;
+  } cases[] = {
+      {{}, 1},
+      {{9}, 2},
+      {{Scan::kShiftTab}, 8},
+      {{Scan::kEnd, 9}, 1},
+      {{Scan::kHome, Scan::kUp}, 8},
+      {{Scan::kRight, Scan::kDown}, 3},
+      {{Scan::kLeft, Scan::kLeft}, 7},
+      {{Scan::kEnd, Scan::kHome}, 1},
+  };
+  for (const Case& c : cases) {
+    for (int key : c.keys) {
+      if (key == 9) {
+        platform->AddKey("\t");
+      } else {
+        platform->AddExtendedKey(key);
+      }
+    }
+    platform->AddKey("\r");
+    RunMainMenu();
+    EXPECT_EQ(LastChosenButton, c.chosen) << c.keys.size();
+  }
+}
+
+TEST_F(DialogTest, FocusMoveRecoloursBothButtons) {
+  platform->AddKey("\t");
+  platform->AddKey("q");
+  RunMainMenu();
+  const VideoPage& shown = platform->shown;  // the page after Tab
+  EXPECT_EQ(Attr(shown, 4, 15), 0x9F);
+  EXPECT_EQ(Attr(shown, 4, 16), 0x9C);
+  EXPECT_EQ(Attr(shown, 4, 52), 0x7F);
+  EXPECT_EQ(Attr(shown, 4, 53), 0x7C);
+  EXPECT_EQ(Attr(shown, 4, 51), kShadow);
+}
+
+TEST_F(DialogTest, LeftClickOnAButtonChoosesIt) {
+  struct Case {
+    int row, column, chosen;
+  } cases[] = {
+      {10, 42, 6},  // the first cell of Foreign Object Database
+      {10, 66, 6},  // its last
+      {18, 37, 8},
+      {6, 20, 3},
+  };
+  for (const Case& c : cases) {
+    platform->AddClick(kLeftButton, c.row, c.column);
+    RunMainMenu();
+    EXPECT_EQ(LastChosenButton, c.chosen) << c.row << "," << c.column;
+    EXPECT_TRUE(platform->ScriptDone());
+  }
+}
+
+TEST_F(DialogTest, WhatMatchesNothingLeavesTheDialogOpen) {
+  // Beside a button, on its shadow, on the window, Esc, a letter no button has, F1.
+  platform->AddClick(kLeftButton, 10, 41);
+  platform->AddClick(kLeftButton, 11, 50);
+  platform->AddClick(kLeftButton, 2, 30);
+  platform->AddKey("\x1B");
+  platform->AddKey("z");
+  platform->AddExtendedKey(Scan::kF1);
+  platform->AddKey("d");
+  EXPECT_EQ(RunMainMenu(), "d");
+  EXPECT_EQ(LastChosenButton, 4);
+}
+
+TEST_F(DialogTest, PollThatMatchesNothingClearsTheLastChoice) {
+  PlaceButton(5, 10, "&Yes", "y", 'y', AltKeyCode("y"));
+  struct Case {
+    std::function<void()> script;
+    const char* what;
+  } cases[] = {
+      {[&] { platform->AddClick(kLeftButton, 20, 20); }, "click outside"},
+      {[&] { platform->AddKey("\x1B"); }, "Esc"},
+      {[&] { platform->AddKey("n"); }, "other letter"},
+  };
+  for (const Case& c : cases) {
+    LastChosenButton = 5;
+    c.script();
+    EXPECT_EQ(PollDialogInput(KeyWaiting(), ""), "") << c.what;
+    EXPECT_EQ(LastChosenButton, 0) << c.what;
+    WaitMouseButtonsReleased();
+  }
+  platform->AddKey("Y");
+  EXPECT_EQ(PollDialogInput(KeyWaiting(), ""), "y");
+  EXPECT_EQ(LastChosenButton, 1);
+}
+
+TEST_F(DialogTest, SameHotLetterTwiceGoesToTheFirstByKey) {
+  const std::vector<std::string> buttons = {"", "&Yes", "&Yellow"};
+  platform->AddKey("y");
+  EXPECT_EQ(RunButtonDialog(0, "Colour?", 2, buttons, 1), "y");
+  EXPECT_EQ(LastChosenButton, 1);
+  platform->AddKey("\t");
+  platform->AddKey("\r");
+  RunButtonDialog(0, "Colour?", 2, buttons, 1);
+  EXPECT_EQ(LastChosenButton, 2);
+}
+
+TEST_F(DialogTest, HotStringOfANumberIsTheWholeRest) {
+  const std::vector<std::string> buttons = {"", "&12 Rounds", "&Zero"};
+  platform->AddKey("1");
+  EXPECT_EQ(RunButtonDialog(0, "How many?", 2, buttons, 0), "12 rounds");
+  EXPECT_EQ(AltKeyCode("12 rounds"), -120);
+  EXPECT_EQ(AltKeyCode("0"), -129);
+  EXPECT_EQ(AltKeyCode("q"), -16);
+  EXPECT_EQ(AltKeyCode("m"), -50);
+  EXPECT_EQ(AltKeyCode("?"), 0);
+}
+
+TEST_F(DialogTest, TwentyFirstButtonBeepsAndTakesTheLastEntry) {
+  std::vector<std::string> buttons = {""};
+  for (char letter = 'a'; letter <= 'u'; ++letter) buttons.push_back(std::string("&") + letter);
+  const std::string text(60, 'x');
+  platform->AddKey("t");  // the twentieth button's entry now belongs to the twenty-first
+  platform->AddKey("u");
+  EXPECT_EQ(RunButtonDialog(1, text, 21, buttons, 1), "u");
+  EXPECT_EQ(LastChosenButton, 20);
+  EXPECT_EQ(platform->beeps, 1);
+  EXPECT_EQ(platform->beepHertz, std::vector<int>{800});
+  EXPECT_TRUE(platform->ScriptDone());
+}
+
+TEST_F(DialogTest, ButtonTextWithoutAmpersandEndsTheProgram) {
+  try {
+    RunButtonDialog(1, "Sure?", 2, {"", "&Yes", "No"}, 1);
+    FAIL() << "no fatal error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.status, 1);
+    EXPECT_EQ(error.message,
+              "Abnormal program termination. Reason: forbidden button text No in element 2 \n");
+  }
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      ASSERT_EQ(CellCharacter(row, column), ' ');
+      ASSERT_EQ(CellAttribute(row, column), 0x07);
+    }
+  }
+}
+
+TEST_F(DialogTest, MessageBoxClosesOnEnterOAndClickButNotAltO) {
+  // "Hello" gives a box of rows 9 to 14, its OK button on row 12, cells 38 to 41.
+  struct Case {
+    std::function<void()> script;
+    const char* what;
+  } cases[] = {
+      {[&] { platform->AddKey("\r"); }, "Enter"},
+      {[&] { platform->AddKey("o"); }, "o"},
+      {[&] { platform->AddKey("O"); }, "O"},
+      {[&] { platform->AddClick(kLeftButton, 12, 39); }, "click"},
+      {[&] {
+         platform->AddExtendedKey(0x18);  // Alt+O
+         platform->AddKey("\t");
+         platform->AddKey("\r");
+       },
+       "Alt+O, Tab, then Enter"},
+  };
+  for (const Case& c : cases) {
+    c.script();
+    ShowMessage("Hello");
+    EXPECT_TRUE(platform->ScriptDone()) << c.what;
+    EXPECT_EQ(LastChosenButton, 1) << c.what;
+    EXPECT_EQ(TextVideoPage(), base) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "tpcopy.8"));
+}
+
+TEST_F(DialogTest, MessageBoxButtonIsUnfocusedAndKeepsTheFocusSwitch) {
+  platform->AddKey("\r");
+  ShowMessage("Hello");
+  const VideoPage& shown = platform->shown;
+  EXPECT_EQ(Char(shown, 9, 35), 0xC9);
+  EXPECT_EQ(Char(shown, 10, 38), 'H');
+  EXPECT_EQ(Char(shown, 12, 37), 220);
+  EXPECT_EQ(Attr(shown, 12, 38), 0x9F);
+  EXPECT_EQ(Char(shown, 12, 39), 'O');
+  EXPECT_EQ(Attr(shown, 12, 39), 0x9C);
+  EXPECT_FALSE(KeepFocus);
+  EXPECT_TRUE(CentreSingleButtons);
+  EXPECT_TRUE(SpreadButtons);
+  EXPECT_TRUE(ButtonTable.empty());
+}
+
+TEST_F(DialogTest, MessageBoxAtAGivenTop) {
+  platform->AddKey("\r");
+  ShowMessageAt(3, "Not found !");
+  EXPECT_EQ(Char(platform->shown, 3, 32), 0xC9);
+  EXPECT_EQ(Char(platform->shown, 4, 35), 'N');
+}
+
+}  // namespace
