@@ -1,0 +1,24 @@
+// The record chooser: a database's name list with a Cancel row written after
+// its last name, shown in the pick list at a fixed place under a fixed title.
+#include "ui/choice_menu.h"
+
+#include "ui/pick_list.h"
+
+namespace {
+
+// A full-width rule with the word in its middle, as wide as the list's text.
+std::string CancelRow() {
+  std::string rule(23, '\xC4');
+  return rule + " Cancel " + rule;
+}
+
+}  // namespace
+
+int32_t RunChoiceMenu(std::vector<std::string>& nameList, int32_t n, int32_t initialRow) {
+  size_t rows = static_cast<size_t>(n) + 2;
+  if (nameList.size() < rows) nameList.resize(rows);
+  nameList[static_cast<size_t>(n) + 1] = CancelRow();
+  int32_t chosen =
+      RunPickList(1, 10, 20, 60, nameList, n + 1, initialRow, 15, 4, "Please make your choice.");
+  return chosen <= n ? chosen : -1;
+}

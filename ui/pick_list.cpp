@@ -1,0 +1,287 @@
+// The pick list: a framed window of entries with a highlight bar and a scroll
+// bar written straight into the page, moved by keys and mouse presses, with a
+// wrapping text search; the screen is saved on opening and restored on return.
+#include "ui/pick_list.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kit/fatal_error.h"
+#include "kit/screen_kit.h"
+#include "kit/text_rules.h"
+#include "ui/dialog.h"
+#include "ui/line_editor.h"
+#include "ui/screen.h"
+#include "ui/screen_copy.h"
+#include "ui/scroll_bar.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr uint8_t kHighlightAttribute = 0x3F;
+constexpr char kLineCharacter = '\xC4';
+constexpr int32_t kMinimumBarHeight = 6;
+
+// One open list: the window, the entries, the view and the search string.
+struct PickListState {
+  int32_t windowTop = 0;
+  int32_t windowLeft = 0;
+  int32_t windowHeight = 0;  // shrunk to the entries when they need fewer rows
+  int32_t windowWidth = 0;
+  const std::vector<std::string>* entries = nullptr;
+  int32_t count = 0;
+  int32_t visible = 0;  // entry rows on the page
+  int32_t lastTop = 0;  // first entry of the last full page
+  int32_t textColour = 0;
+  int32_t backgroundColour = 0;
+  int32_t top = 1;  // entry on the first list row
+  int32_t row = 1;  // list row of the highlight bar
+  int32_t scrollBar = 0;
+  std::string searchText;  // already lower-cased
+};
+
+int32_t Highlighted(const PickListState& list) {
+  return list.top + list.row - 1;
+}
+
+const std::string& Entry(const PickListState& list, int32_t index) {
+  return (*list.entries)[static_cast<size_t>(index)];
+}
+
+void DrawPickList(const PickListState& list) {
+  HideMousePointer();
+  SetColour(list.textColour, list.backgroundColour);
+  const size_t textWidth = static_cast<size_t>(list.windowWidth - 6);
+  std::string line;
+  for (int32_t r = 1; r <= list.visible; ++r) {
+    const std::string& entry = Entry(list, list.top + r - 1);
+    line.assign(2, ' ');
+    line.append(entry, 0, std::min(entry.size(), textWidth));
+    line.resize(textWidth + 2, ' ');
+    Locate(list.windowTop + r, list.windowLeft + 2);
+    WriteText(line, false);
+  }
+  int32_t barRow = list.windowTop + list.row;
+  for (int32_t c = 0; c < list.windowWidth - 6; ++c) {
+    SetCellAttribute(barRow, list.windowLeft + 4 + c, kHighlightAttribute);
+  }
+  ShowPointerIfMouse();
+}
+
+void ShowView(const PickListState& list) {
+  DrawPickList(list);
+  if (list.scrollBar != 0) SetScrollBarValue(list.scrollBar, list.top);
+}
+
+// Byte-wise lower-casing by the shared text rule, built once.
+const std::array<char, 256>& FoldTable() {
+  static const std::array<char, 256> table = [] {
+    std::string all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
+    std::string lowered = ToLowerCase(all);
+    std::array<char, 256> folded{};
+    for (size_t i = 0; i < 256; ++i) folded[i] = lowered[i];
+    return folded;
+  }();
+  return table;
+}
+
+// An empty entry never matches, not even the empty search string.
+bool EntryMatches(const std::string& entry, const std::string& loweredNeedle) {
+  if (entry.empty()) return false;
+  const std::array<char, 256>& fold = FoldTable();
+  auto hit = std::search(entry.begin(), entry.end(), loweredNeedle.begin(), loweredNeedle.end(),
+                         [&fold](char a, char b) { return fold[static_cast<uint8_t>(a)] == b; });
+  return hit != entry.end() || loweredNeedle.empty();
+}
+
+// Tries the entries after the highlighted one, wrapping, and the highlighted one last.
+void SearchPickList(PickListState& list) {
+  int32_t current = Highlighted(list);
+  for (int32_t step = 1; step <= list.count; ++step) {
+    int32_t index = (current - 1 + step) % list.count + 1;
+    if (!EntryMatches(Entry(list, index), list.searchText)) continue;
+    if (index < list.top || index >= list.top + list.visible) {
+      list.top = std::min(index, list.lastTop);
+    }
+    list.row = index - list.top + 1;
+    ShowView(list);
+    return;
+  }
+  ShowMessage("String not found !");
+}
+
+void AskAndSearch(PickListState& list) {
+  std::string answer = PromptForText("What string do you want to search for ?", 30, "", "");
+  list.searchText = ToLowerCase(TrimBlanks(answer));
+  SearchPickList(list);
+}
+
+// The moves of the cursor keys; false for the cases that change nothing.
+bool MoveHighlight(PickListState& list, char key) {
+  bool onFirst = Highlighted(list) == 1;
+  bool onLast = Highlighted(list) == list.count;
+  switch (key) {
+    case 'H':
+      if (onFirst) return false;
+      if (--list.row == 0) {
+        list.top = std::max(1, list.top - 1);
+        list.row = 1;
+      }
+      return true;
+    case 'P':
+      if (onLast) return false;
+      if (++list.row > list.visible) {
+        ++list.top;
+        list.row = list.visible;
+      }
+      return true;
+    case 'I':
+      if (onFirst) return false;
+      list.top -= list.visible;
+      if (list.top <= 0) {
+        list.row = std::max(1, list.row + list.top - 1);
+        list.top = 1;
+      }
+      return true;
+    case 'Q':
+      if (onLast) return false;
+      list.top += list.visible;
+      if (list.top > list.lastTop) {
+        list.top = list.lastTop;
+        list.row = list.visible;
+      }
+      return true;
+    case 'G':
+      list.top = 1;
+      list.row = 1;
+      return true;
+    default:  // 'O'
+      list.top = list.lastTop;
+      list.row = list.visible;
+      return true;
+  }
+}
+
+// Handles one reduced key; returns true when the list is to close.
+bool HandlePickListKey(PickListState& list, char key) {
+  switch (key) {
+    case '\r':
+      return true;
+    case 'H':
+    case 'P':
+    case 'I':
+    case 'Q':
+    case 'G':
+    case 'O':
+      if (MoveHighlight(list, key)) ShowView(list);
+      return false;
+    case ' ':
+      // Only the caller's Cancel line is drawn with this character.
+      if (Entry(list, Highlighted(list)).find(kLineCharacter) != std::string::npos) return true;
+      ShowView(list);
+      return false;
+    case 'K':
+    case 'M':
+    case '+':
+    case '-':
+      ShowView(list);
+      return false;
+    case 's':
+      AskAndSearch(list);
+      return false;
+    case 'n':
+      SearchPickList(list);
+      return false;
+    default:
+      return false;
+  }
+}
+
+// One poll of the mouse; returns true when a press chose an entry.
+bool PollPickListMouse(PickListState& list) {
+  if (list.scrollBar != 0 && HandleScrollBarClick(list.scrollBar) == 1) {
+    int32_t value = GetScrollBarValue(list.scrollBar);
+    if (value != list.top) {
+      list.top = value;
+      DrawPickList(list);
+    }
+    return false;
+  }
+  bool right = false;
+  if (!IsLeftButtonDown()) {
+    if (!IsRightButtonDown()) return false;
+    right = true;
+  }
+  int16_t row = 0, column = 0, presses = 0;
+  GetLastPress(row, column, presses);
+  if (row < list.windowTop + 1 || row > list.windowTop + list.visible) return false;
+  if (column < list.windowLeft + 4 || column > list.windowLeft + list.windowWidth - 3) {
+    return false;
+  }
+  int32_t previousRow = list.row;
+  list.row = row - list.windowTop;
+  DrawPickList(list);
+  WaitMouseButtonsReleased();
+  return right || list.row == previousRow;
+}
+
+// Polls the keyboard and then the mouse until a key arrives; a press that
+// chooses an entry arrives as Enter.
+char NextPickListKey(PickListState& list) {
+  while (true) {
+    if (KeyWaiting()) {
+      std::string key = ReadKey();
+      if (!key.empty()) return key.size() > 1 ? key[1] : key[0];
+    } else if (MousePresent && PollPickListMouse(list)) {
+      return '\r';
+    }
+  }
+}
+
+void OpenPickList(PickListState& list, const std::string& title, int32_t initialIndex) {
+  HideMousePointer();
+  MakeTempCopy(0, kDialogSlot);
+  int32_t right = list.windowLeft + list.windowWidth - 1;
+  DrawFramedWindow(list.windowLeft, right, list.windowTop, list.windowHeight, list.textColour,
+                   list.backgroundColour, "", list.textColour, -1, title);
+  list.top = std::min(initialIndex, list.lastTop);
+  list.row = initialIndex - list.top + 1;
+  if (list.windowHeight >= kMinimumBarHeight) {
+    list.scrollBar = CreateScrollBar(list.windowTop + 1, right, list.visible, list.lastTop, 1,
+                                     kBrightWhite, kDarkGrey, kCyan);
+    if (list.scrollBar != 0) SetScrollBarValue(list.scrollBar, list.top);
+  }
+  DrawPickList(list);
+  ShowPointerIfMouse();
+}
+
+}  // namespace
+
+int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
+                    const std::vector<std::string>& entries, int32_t count, int32_t initialIndex,
+                    int32_t textColour, int32_t backgroundColour, const std::string& title) {
+  if (count < 1 || entries.size() <= static_cast<size_t>(count)) {
+    FatalErrorReport(kIndexOutOfRange, "the pick list was given " + std::to_string(count) +
+                                           " entries in a list of " +
+                                           std::to_string(entries.size()) + " elements");
+  }
+  PickListState list;
+  list.windowTop = top;
+  list.windowLeft = left;
+  list.windowHeight = std::min(height, count + 2);
+  list.windowWidth = width;
+  list.entries = &entries;
+  list.count = count;
+  list.visible = list.windowHeight - 2;
+  list.lastTop = count - list.visible + 1;
+  list.textColour = textColour;
+  list.backgroundColour = backgroundColour;
+  OpenPickList(list, title, std::clamp(initialIndex, 1, count));
+  while (!HandlePickListKey(list, NextPickListKey(list))) {
+  }
+  HideMousePointer();
+  MakeTempCopy(kDialogSlot, 0);
+  if (list.scrollBar != 0) FreeScrollBar(list.scrollBar);
+  return Highlighted(list);
+}
