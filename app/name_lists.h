@@ -8,10 +8,10 @@
 
 // One database's list set. Rows are 1-based; the vectors hold rows 0..N+2.
 struct RecordListSet {
-  int32_t capacity = 0;                       // N
-  std::vector<std::string> RecordNameList;    // display names, sorted (rows 1..N)
-  std::vector<int32_t> RecordNumberList;      // record number behind each row, 0 = none
-  std::vector<int64_t> RecordOffsetList;      // data-file offset of record k
+  int32_t capacity = 0;                     // N
+  std::vector<std::string> RecordNameList;  // display names, sorted (rows 1..N)
+  std::vector<int32_t> RecordNumberList;    // record number behind each row, 0 = none
+  std::vector<int64_t> RecordOffsetList;    // data-file offset of record k
 };
 
 // The capacities of the wrestler, move and manager lists, from "data\vlx.inf".
@@ -20,6 +20,11 @@ extern int32_t RecordCapacities[3];
 // Builds the list set of database 1..6 (menu order), indexing its data file
 // first when its index file is missing.
 void LoadDatabaseList(int32_t database);
+// LoadDatabaseList for all six at once, each on its own thread; a failure is
+// reported as the first database in menu order that failed.
+void LoadAllDatabaseLists();
+// Empties every list set and the capacities (tests).
+void ResetDatabaseLists();
 RecordListSet& DatabaseListSet(int32_t database);
 // The record number behind row r of the database's list, 0 for none.
 int32_t RecordForRow(int32_t database, int32_t row);

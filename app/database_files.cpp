@@ -1,0 +1,279 @@
+// The six databases' files: an index built from its data file in one buffered
+// forward scan and put in place only when complete, an index loaded back under
+// the number-reading rules, and the first line of every record read through it.
+#include "app/database_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numeric>
+#include <utility>
+
+#include "app/block_scanner.h"
+#include "kit/dos_file.h"
+#include "kit/fatal_error.h"
+#include "kit/temporary_files.h"
+#include "kit/text_file.h"
+#include "kit/text_rules.h"
+
+namespace {
+
+constexpr DatabaseFiles kDatabases[kDatabaseTableSize] = {
+    {"wrestlrs", "data\\wrestlrs.dat", "data\\wrestlrs.idx", 120},
+    {"moves", "data\\moves.dat", "data\\moves.idx", 27},
+    {"managers", "data\\managers.dat", "data\\managers.idx", 10},
+    {"dives", "data\\dives.dat", "data\\dives.idx", 10},
+    {"gimmicks", "data\\gimmicks.dat", "data\\gimmicks.idx", 7},
+    {"objects", "data\\objects.dat", "data\\objects.idx", 40},
+};
+
+constexpr size_t kIndexFlush = size_t{1} << 16;
+constexpr size_t kNameBlock = size_t{1} << 16;
+constexpr size_t kNameProbe = size_t{1} << 12;
+constexpr char kEndOfData = 0x1A;
+
+// The six databases may build their indexes at once; the registry of
+// temporary files is shared with the signal handlers, so updates take turns.
+std::mutex temporaryFilesLock;
+
+// An index under construction: written under a name of its own in the same
+// directory, so only a complete index ever carries the index file's name.
+struct PendingIndex {
+  std::string temporaryPath;
+  DosFile file;
+  bool placed = false;
+
+  PendingIndex() = default;
+  PendingIndex(const PendingIndex&) = delete;
+  PendingIndex& operator=(const PendingIndex&) = delete;
+  ~PendingIndex() {
+    if (placed || temporaryPath.empty()) return;
+    std::string hostPath = file.hostPath;
+    if (file.descriptor >= 0) ::close(std::exchange(file.descriptor, -1));
+    if (!hostPath.empty()) ::unlink(hostPath.c_str());
+    std::lock_guard<std::mutex> hold(temporaryFilesLock);
+    ForgetTemporaryFile(temporaryPath);
+  }
+};
+
+void StartPendingIndex(PendingIndex& pending, const std::string& indexFile) {
+  pending.temporaryPath = TemporaryIndexName(indexFile);
+  {
+    std::lock_guard<std::mutex> hold(temporaryFilesLock);
+    RegisterTemporaryFile(pending.temporaryPath);
+  }
+  pending.file = OpenDosFile(pending.temporaryPath, OpenMode::kCreate);
+}
+
+void PlacePendingIndex(PendingIndex& pending, const std::string& indexFile) {
+  if (::fsync(pending.file.descriptor) != 0 && errno != EINVAL) {
+    FileFailure(errno, "write", indexFile);
+  }
+  CloseDosFile(pending.file);
+  RenameDosFile(pending.temporaryPath, indexFile);
+  pending.placed = true;
+  std::lock_guard<std::mutex> hold(temporaryFilesLock);
+  ForgetTemporaryFile(pending.temporaryPath);
+}
+
+// The full written form of a non-negative whole number and the line end.
+void AppendIndexLine(std::string& text, int64_t offset) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, offset).ptr;
+  text += ' ';
+  text.append(digits, end);
+  text += " \r\n";
+}
+
+// The offset an index number stands for; -1 for one that no data file holds.
+int64_t OffsetFromNumber(double value) {
+  if (!(value >= 0) || value > 9.0e15) return -1;
+  return static_cast<int64_t>(std::nearbyint(value));
+}
+
+// One number token as the number-reading rules take it, with its separator.
+std::string ReadNumberToken(BlockScanner& s) {
+  std::string token;
+  char byte;
+  while (PeekByte(s, byte) && byte != ' ' && byte != ',' && byte != '\r') {
+    if (byte != '\t' && byte != '\n') token += byte;
+    ++s.pos;
+  }
+  while (PeekByte(s, byte) && (byte == ' ' || byte == '\t' || byte == '\n')) ++s.pos;
+  if (PeekByte(s, byte) && (byte == ',' || byte == '\r')) {
+    ++s.pos;
+    if (byte == '\r' && PeekByte(s, byte) && byte == '\n') ++s.pos;
+  }
+  return token;
+}
+
+// Index entries as written are plain digits; anything else takes the full rules.
+double TokenValue(const std::string& token) {
+  if (token.empty() || token.size() > 15) return TextToNumber(token);
+  int64_t value = 0;
+  for (char c : token) {
+    if (c < '0' || c > '9') return TextToNumber(token);
+    value = value * 10 + (c - '0');
+  }
+  return static_cast<double>(value);
+}
+
+[[noreturn]] void OffsetOutsideData(const std::string& indexFile, const std::string& dataFile,
+                                    int32_t record) {
+  FatalErrorReport(kInputPastEnd, "index file " + indexFile + " gives record " +
+                                      std::to_string(record) + " an offset past the end of " +
+                                      dataFile + "; deleting " + indexFile + " rebuilds it");
+}
+
+// A window on the data file for reading one line at a given offset.
+struct LineWindow {
+  DosFile file;
+  int64_t length = 0;
+  std::vector<char> buffer;
+  int64_t start = 0;
+  size_t used = 0;
+};
+
+void LoadWindow(LineWindow& w, int64_t at, size_t size) {
+  if (w.buffer.size() < size) w.buffer.resize(size);
+  ssize_t got;
+  do {
+    got = ::pread(w.file.descriptor, w.buffer.data(), size, static_cast<off_t>(at));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) FileFailure(errno, "read", w.file.dosPath);
+  w.start = at;
+  w.used = static_cast<size_t>(got);
+}
+
+const char* FindLineStop(const char* from, const char* end) {
+  const void* cr = std::memchr(from, '\r', static_cast<size_t>(end - from));
+  if (cr != nullptr) end = static_cast<const char*>(cr);
+  const void* stop = std::memchr(from, kEndOfData, static_cast<size_t>(end - from));
+  return stop != nullptr ? static_cast<const char*>(stop) : end;
+}
+
+// The line at offset as one line read would return it; false when no data
+// is there (past the end, or a 1Ah).
+bool ReadLineAt(LineWindow& w, int64_t offset, size_t blockSize, std::string& line) {
+  line.clear();
+  int64_t at = offset;
+  for (bool first = true;; first = false) {
+    if (at >= w.length) return !first;
+    if (at < w.start || at >= w.start + static_cast<int64_t>(w.used)) {
+      LoadWindow(w, at, blockSize);
+      if (w.used == 0) return !first;
+    }
+    const char* from = w.buffer.data() + (at - w.start);
+    const char* end = w.buffer.data() + w.used;
+    if (first && *from == kEndOfData) return false;
+    const char* stop = FindLineStop(from, end);
+    line.append(from, stop);
+    if (stop != end) return true;
+    at = w.start + static_cast<int64_t>(w.used);
+  }
+}
+
+}  // namespace
+
+const DatabaseFiles& DatabaseTable(int32_t database) {
+  if (database < 1 || database > kDatabaseTableSize) {
+    FatalErrorReport(kIndexOutOfRange, "no database number " + std::to_string(database));
+  }
+  return kDatabases[database - 1];
+}
+
+std::string TemporaryIndexName(const std::string& indexFile) {
+  return indexFile + "." + std::to_string(::getpid()) + ".tmp";
+}
+
+void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
+                      std::vector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, std::vector<std::string>* firstLines) {
+  BlockScanner data = OpenScanner(dataFile);
+  if (SkipLines(data, headerLines) < headerLines) {
+    FatalErrorReport(kInputPastEnd, "data file " + dataFile + " ends before its record count line");
+  }
+  int32_t lines = std::max(linesPerRecord, int32_t{1});
+  PendingIndex pending;
+  StartPendingIndex(pending, indexFile);
+  offsets.assign(1, 0);
+  if (firstLines != nullptr) firstLines->assign(1, std::string());
+  std::string text;
+  std::string name;
+  while (!AtDataEnd(data)) {
+    int64_t start = Position(data);
+    // Records past the limit are never listed, so neither offset nor name is kept.
+    bool keep = offsets.size() <= static_cast<size_t>(kMaxIndexEntries);
+    bool named = keep && firstLines != nullptr;
+    int32_t skipped =
+        named ? ReadScannedLine(data, name) + SkipLines(data, lines - 1) : SkipLines(data, lines);
+    if (skipped < lines) break;  // a record cut short is no record
+    if (keep) offsets.push_back(start);
+    if (named) firstLines->push_back(std::move(name));
+    AppendIndexLine(text, start);
+    if (text.size() >= kIndexFlush) {
+      WriteBytes(pending.file, text.data(), static_cast<int64_t>(text.size()));
+      text.clear();
+    }
+  }
+  WriteBytes(pending.file, text.data(), static_cast<int64_t>(text.size()));
+  CloseDosFile(data.file);
+  PlacePendingIndex(pending, indexFile);
+}
+
+void LoadRecordIndex(const std::string& indexFile, std::vector<int64_t>& offsets) {
+  BlockScanner index = OpenScanner(indexFile);
+  offsets.assign(1, 0);
+  char byte;
+  while (offsets.size() <= static_cast<size_t>(kMaxIndexEntries)) {
+    while (PeekByte(index, byte) && byte == ' ') ++index.pos;
+    if (AtDataEnd(index)) break;  // blanks behind the last entry are no entry
+    offsets.push_back(OffsetFromNumber(TokenValue(ReadNumberToken(index))));
+  }
+  CloseDosFile(index.file);
+}
+
+int32_t ReadRecordCount(const std::string& dataFile) {
+  TextFile file = OpenTextInput(dataFile);
+  double count = ReadTextNumber(file);
+  CloseTextFile(file);
+  if (count > kMaxRecords) {
+    FatalErrorReport(kOverflow, "data file " + dataFile + " has a record count above " +
+                                    std::to_string(kMaxRecords));
+  }
+  if (!(count >= 0)) return 0;
+  return static_cast<int32_t>(std::nearbyint(count));
+}
+
+void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
+                          const std::vector<int64_t>& offsets, int32_t count,
+                          std::vector<std::string>& lines) {
+  LineWindow window;
+  window.file = OpenDosFile(dataFile, OpenMode::kRead);
+  window.length = FileLength(window.file);
+  // Reading in offset order turns the reads into one forward pass over the file.
+  std::vector<int32_t> order(static_cast<size_t>(std::max(count, 0)));
+  std::iota(order.begin(), order.end(), 1);
+  auto byOffset = [&](int32_t a, int32_t b) { return offsets[a] < offsets[b]; };
+  if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
+    std::stable_sort(order.begin(), order.end(), byOffset);
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    int32_t record = order[i];
+    int64_t offset = offsets[record];
+    // A record far from the next one gets a small read instead of a block.
+    bool nextClose =
+        i + 1 < order.size() && offsets[order[i + 1]] - offset < static_cast<int64_t>(kNameBlock);
+    if (offset < 0 ||
+        !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, lines[record])) {
+      OffsetOutsideData(indexFile, dataFile, record);
+    }
+  }
+  CloseDosFile(window.file);
+}

@@ -1,0 +1,32 @@
+// The program entry: the command tail is checked before the terminal is
+// touched; every fatal error is reported here, after the terminal is given back.
+#include <cstdio>
+#include <memory>
+
+#include "app/browser.h"
+#include "kit/fatal_error.h"
+#include "kit/platform.h"
+#include "kit/screen_kit.h"
+#include "kit/temporary_files.h"
+#include "kit/terminal_backend.h"
+
+int main(int argc, char** argv) {
+  InstallPlatform(MakeTerminalPlatform());
+  InitScreenKit();
+  std::string pluginDirectory;
+  if (!PluginDirectoryFromTail(CommandTail(argc, argv), pluginDirectory)) {
+    std::printf("%s\n", kRefusalMessage);
+    return 2;
+  }
+  try {
+    CurrentPlatform().Start();
+    RunBrowser(pluginDirectory);
+    CurrentPlatform().Stop();
+    return 0;
+  } catch (const FatalError& error) {
+    CurrentPlatform().Stop();
+    DeleteTemporaryFiles();
+    std::fputs(error.message.c_str(), stderr);
+    return error.status;
+  }
+}

@@ -1,0 +1,21 @@
+// Code page 437 as the terminal shows it: the Unicode glyph of every byte, and
+// what a terminal without UTF-8 gets instead (line drawing or close ASCII).
+#pragma once
+
+#include <cstdint>
+
+// The standard IBM437 glyph; 00h shows as a blank, 01h-1Fh and 7Fh are the
+// pictures (smiley, house), never control codes.
+char32_t Cp437Glyph(uint8_t byte);
+
+// The byte whose glyph is codePoint, or -1 if the code page has none.
+int Cp437FromUnicode(char32_t codePoint);
+
+// For a terminal without UTF-8: the VT100 line-drawing character that stands
+// for the byte (the index into the terminal's alternate character set, 0 for
+// none), and a printable ASCII stand-in when that set is missing.
+struct Cp437Fallback {
+  char lineDrawing;
+  char ascii;
+};
+Cp437Fallback Cp437FallbackOf(uint8_t byte);

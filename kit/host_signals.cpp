@@ -1,0 +1,165 @@
+// The signal handlers. A handler may not call the terminal library, so the
+// way back is prepared at start-up: a fixed byte string and a saved termios,
+// written and set with plain system calls.
+#include "kit/host_signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "kit/temporary_files.h"
+
+namespace {
+
+struct TerminalRestore {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  termios saved{};
+  char bytes[512];
+  size_t length = 0;
+};
+
+TerminalRestore restore;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t resumed = 0;
+bool installed = false;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP};
+constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int kSignalLimit = 65;
+struct sigaction previous[kSignalLimit];
+
+// A crash from a stack overflow needs a stack of its own to run on.
+alignas(16) char alternateStack[64 * 1024];
+
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+[[noreturn]] void OnEndingSignal(int signalNumber) {
+  RestoreTerminalNow();
+  DeleteTemporaryFiles();
+  ::_exit(128 + signalNumber);
+}
+
+// Restores, then lets the default action end the process with this signal,
+// so the parent sees the crash as it was.
+void OnCrashSignal(int signalNumber) {
+  RestoreTerminalNow();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+  raise(signalNumber);
+}
+
+void SetHandler(int signalNumber, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// Ctrl+Z: the shell gets the terminal as it was; the stop itself is the
+// default action, taken here so the handler comes back on resume.
+void OnStopSignal(int) {
+  int savedErrno = errno;
+  RestoreTerminalNow();
+  SetHandler(SIGTSTP, SIG_DFL, 0);
+  raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here
+  SetHandler(SIGTSTP, OnStopSignal, SA_RESTART);
+  resumed = 1;
+  errno = savedErrno;
+}
+
+void OnResume(int) {
+  resumed = 1;
+}
+void OnResize(int) {
+  resized = 1;
+}
+
+}  // namespace
+
+void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes) {
+  restore.armed = 0;
+  restore.fd = fd;
+  restore.saved = saved;
+  restore.length =
+      resetBytes.size() < sizeof restore.bytes ? resetBytes.size() : sizeof restore.bytes;
+  std::memcpy(restore.bytes, resetBytes.data(), restore.length);
+  restore.armed = 1;
+}
+
+void ClearTerminalRestore() {
+  restore.armed = 0;
+}
+
+void RestoreTerminalNow() {
+  if (!restore.armed) return;
+  restore.armed = 0;
+  int savedErrno = errno;
+  WriteAll(restore.fd, restore.bytes, restore.length);
+  tcsetattr(restore.fd, TCSADRAIN, &restore.saved);
+  errno = savedErrno;
+}
+
+void InstallHostSignals() {
+  if (installed) return;
+  installed = true;
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+  auto install = [](int signalNumber, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, &previous[signalNumber]);
+  };
+  for (int s : kEndingSignals) install(s, OnEndingSignal, 0);
+  for (int s : kCrashSignals) install(s, OnCrashSignal, SA_ONSTACK);
+  install(SIGTSTP, OnStopSignal, SA_RESTART);
+  install(SIGCONT, OnResume, SA_RESTART);
+  // No SA_RESTART: a resize must wake a poll that is waiting for input.
+  install(SIGWINCH, OnResize, 0);
+}
+
+void RemoveHostSignals() {
+  if (!installed) return;
+  installed = false;
+  for (int s : kEndingSignals) sigaction(s, &previous[s], nullptr);
+  for (int s : kCrashSignals) sigaction(s, &previous[s], nullptr);
+  for (int s : kOtherSignals) sigaction(s, &previous[s], nullptr);
+}
+
+bool TakeResizeSignal() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+bool TakeResumeSignal() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
+}
+
+void EndRunAsHangup() {
+  OnEndingSignal(SIGHUP);
+}

@@ -1,0 +1,40 @@
+// Turns the bytes a terminal sends into the browser's key strings and mouse
+// events. It does no I/O: it is fed bytes with the time they arrived, so the
+// lone-Esc wait runs on the caller's clock and the decoder can be fuzzed.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "kit/platform.h"
+
+// How long a lone Esc waits for the rest of a sequence, in seconds.
+constexpr double kDefaultEscapeDelay = 0.025;
+
+struct InputDecoder {
+  std::string pending;      // the start of a sequence that is not complete yet
+  double pendingSince = 0;  // when its first byte arrived
+  std::deque<InputEvent> events;
+  double escapeDelay = kDefaultEscapeDelay;
+  bool utf8 = true;   // typed characters arrive in UTF-8
+  bool held[4] = {};  // by InputEvent button number
+};
+
+void ResetInputDecoder(InputDecoder& decoder, double escapeDelay, bool utf8);
+
+// Bytes read from the terminal at time now (seconds, any monotonic origin).
+void FeedInputBytes(InputDecoder& decoder, const char* bytes, size_t count, double now);
+
+// The next decoded event, if one is due at time now. A sequence still
+// incomplete when its wait is over becomes Esc keys if it is nothing but
+// Esc, and is dropped otherwise.
+bool TakeDecodedEvent(InputDecoder& decoder, double now, InputEvent& out);
+
+// How long the caller may wait for more bytes before TakeDecodedEvent has
+// something: 0 when an event is due, the time to the end of the Esc wait,
+// or a negative value when nothing is pending.
+double DecoderWaitLimit(const InputDecoder& decoder, double now);
+
+// The Esc wait for an ESCDELAY value in milliseconds; the default for none.
+double EscapeDelayFrom(const char* millisecondsText);

@@ -1,0 +1,238 @@
+// The index files: exact bytes of a built index, the complete-records rule,
+// the number rules of a loaded index, the record count line, and that an
+// index only ever appears under its own name once it is complete.
+#include "app/database_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "kit/fatal_error.h"
+#include "kit/text_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<int64_t> Entries(const std::vector<int64_t>& offsets) {
+  return std::vector<int64_t>(offsets.begin() + 1, offsets.end());
+}
+
+struct BuildCase {
+  const char* what;
+  std::string data;
+  int32_t linesPerRecord;
+  std::string index;
+  std::vector<int64_t> entries;
+};
+
+TEST(BuildRecordIndex, WritesOneLinePerCompleteRecord) {
+  const BuildCase cases[] = {
+      {"two-digit count line", "12\r\nA\r\nx\r\nB\r\ny\r\n", 2, " 4 \r\n 10 \r\n", {4, 10}},
+      {"count line only", "0\r\n", 2, "", {}},
+      {"count line without line end", "0", 2, "", {}},
+      {"1Ah after the last record",
+       "2\r\nA\r\nx\r\n\x1A"
+       "B\r\ny\r\n",
+       2,
+       " 3 \r\n",
+       {3}},
+      {"last line without line end", "1\r\nA\r\nx", 2, " 3 \r\n", {3}},
+      {"count larger than the records", "5\r\nA\r\nx\r\n", 2, " 3 \r\n", {3}},
+      {"count smaller than the records", "1\r\nA\r\nx\r\nB\r\ny\r\n", 2, " 3 \r\n 9 \r\n", {3, 9}},
+      {"partial last record", "2\r\nA\r\nx\r\nB\r\n", 2, " 3 \r\n", {3}},
+      {"1Ah inside the last record", "2\r\nA\r\nx\r\nB\x1A\r\ny\r\n", 2, " 3 \r\n", {3}},
+      {"blank lines short of a record", "1\r\nA\r\nx\r\ny\r\n\r\n\r\n", 3, " 3 \r\n", {3}},
+      {"blank lines making a record", "1\r\nA\r\nx\r\n\r\n\r\n", 2, " 3 \r\n 9 \r\n", {3, 9}},
+      {"lone LF is no line end", "1\r\nA\nB\r\nx\r\n", 2, " 3 \r\n", {3}},
+      {"lone CR ends a line", "1\rA\r\nx\r\n", 2, " 2 \r\n", {2}},
+      {"empty record lines", "2\r\n\r\n\r\n\r\n\r\n", 2, " 3 \r\n 7 \r\n", {3, 7}},
+  };
+  for (const BuildCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempWorkDir dir;
+    WriteFileBytes("data/t.dat", c.data);
+    std::vector<int64_t> offsets;
+    BuildRecordIndex("data\\t.dat", c.linesPerRecord, offsets, "data\\t.idx", 1);
+    EXPECT_EQ(ReadFileBytes("data/t.idx"), c.index);
+    EXPECT_EQ(Entries(offsets), c.entries);
+    EXPECT_EQ(offsets.at(0), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"), {}), 2)
+        << "nothing but the data file and its index";
+  }
+}
+
+// Every record start a line-by-line text reader finds, for files past the
+// scanner's block size with line ends and 1Ah placed anywhere.
+std::vector<int64_t> ReferenceOffsets(const std::string& dosPath, int32_t lines) {
+  TextFile file = OpenTextInput(dosPath);
+  ReadTextLine(file);
+  std::vector<int64_t> found;
+  while (!AtTextEnd(file)) {
+    int64_t start = TextPosition(file);
+    int32_t read = 0;
+    while (read < lines && !AtTextEnd(file)) ReadTextLine(file), ++read;
+    if (read == lines) found.push_back(start);
+  }
+  CloseTextFile(file);
+  return found;
+}
+
+TEST(BuildRecordIndex, AgreesWithLineReadsOnLargeRandomFiles) {
+  std::mt19937 random(7);
+  const char alphabet[] = "ab \r\n\r\n\r\n\n\r";
+  for (int round = 0; round < 12; ++round) {
+    TempWorkDir dir;
+    std::string data = "9\r\n";
+    size_t size = 200000 + random() % 400000;
+    while (data.size() < size) data += alphabet[random() % (sizeof alphabet - 1)];
+    if (round % 3 == 0) data[data.size() - 1 - random() % 1000] = 0x1A;
+    WriteFileBytes("data/t.dat", data);
+    int32_t lines = 1 + static_cast<int32_t>(random() % 5);
+    std::vector<int64_t> offsets;
+    BuildRecordIndex("data\\t.dat", lines, offsets, "data\\t.idx", 1);
+    std::vector<int64_t> expected = ReferenceOffsets("data\\t.dat", lines);
+    std::string index;
+    for (int64_t offset : expected) index += " " + std::to_string(offset) + " \r\n";
+    ASSERT_EQ(ReadFileBytes("data/t.idx"), index) << "round " << round;
+    // Offsets past the record limit are written but not kept.
+    if (expected.size() > static_cast<size_t>(kMaxIndexEntries)) expected.resize(kMaxIndexEntries);
+    ASSERT_EQ(Entries(offsets), expected) << "round " << round;
+  }
+}
+
+// A line end split across two reads of the scan still ends one line.
+TEST(BuildRecordIndex, LineEndAcrossReadBoundaries) {
+  for (size_t shift : {0, 1, 2, 3}) {
+    TempWorkDir dir;
+    std::string data = "1\r\n" + std::string((size_t{1} << 18) - 5 + shift, 'a') + "\r\nb\r\n";
+    data += "c\r\nd\r\n";
+    WriteFileBytes("data/t.dat", data);
+    std::vector<int64_t> offsets;
+    BuildRecordIndex("data\\t.dat", 2, offsets, "data\\t.idx", 1);
+    std::vector<int64_t> expected = ReferenceOffsets("data\\t.dat", 2);
+    EXPECT_EQ(Entries(offsets), expected) << "shift " << shift;
+    EXPECT_EQ(expected.size(), 2u);
+  }
+}
+
+TEST(BuildRecordIndex, MissingFilesEndTheRunNamingThem) {
+  TempWorkDir dir;
+  std::vector<int64_t> offsets;
+  try {
+    BuildRecordIndex("data\\none.dat", 2, offsets, "data\\none.idx", 1);
+    FAIL() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.status, kPathNotFound);
+    EXPECT_NE(e.message.find("data\\none.dat"), std::string::npos);
+  }
+  std::filesystem::create_directory("data");
+  try {
+    BuildRecordIndex("data\\none.dat", 2, offsets, "data\\none.idx", 1);
+    FAIL() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.status, kFileNotFound);
+  }
+  WriteFileBytes("data/empty.dat", "");
+  try {
+    BuildRecordIndex("data\\empty.dat", 2, offsets, "data\\empty.idx", 1);
+    FAIL() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.status, kInputPastEnd);
+    EXPECT_NE(e.message.find("data\\empty.dat"), std::string::npos);
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"), {}), 1);
+}
+
+// The index name must not appear before the last entry is written: the data
+// file is a pipe that stops half-way until the test lets it finish.
+TEST(BuildRecordIndex, IndexAppearsOnlyWhenComplete) {
+  TempWorkDir dir;
+  std::filesystem::create_directory("data");
+  ASSERT_EQ(::mkfifo("data/t.dat", 0600), 0);
+  EXPECT_EQ(TemporaryIndexName("data\\t.idx").rfind("data\\", 0), 0u) << "same directory";
+  EXPECT_NE(TemporaryIndexName("data\\t.idx"), "data\\t.idx");
+  std::vector<int64_t> offsets;
+  std::thread build([&] { BuildRecordIndex("data\\t.dat", 2, offsets, "data\\t.idx", 1); });
+  int writer = ::open("data/t.dat", O_WRONLY);
+  ASSERT_GE(writer, 0);
+  std::string first = "2\r\nA\r\nx\r\n";
+  ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  std::string temporary = "data/" + TemporaryIndexName("data\\t.idx").substr(5);
+  for (int wait = 0; wait < 1000 && !std::filesystem::exists(temporary); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(std::filesystem::exists(temporary));
+  EXPECT_FALSE(std::filesystem::exists("data/t.idx")) << "a half-built index under its own name";
+  std::string rest = "B\r\ny\r\n";
+  ASSERT_EQ(::write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  ::close(writer);
+  build.join();
+  EXPECT_EQ(ReadFileBytes("data/t.idx"), " 3 \r\n 9 \r\n");
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+}
+
+TEST(LoadRecordIndex, ReadsOneNumberPerEntry) {
+  const struct {
+    std::string index;
+    std::vector<int64_t> entries;
+  } cases[] = {
+      {" 4 \r\n", {4}},
+      {"4\r\n", {4}},
+      {"4  \r\n", {4}},
+      {"4", {4}},
+      {"", {}},
+      {"\x1A 4 \r\n", {}},
+      {" 4 \r\n 10 \r\n", {4, 10}},
+      {" 4 \r\n 10 \r\n   ", {4, 10}},
+      {"4,7\r\n", {4, 7}},
+      {"\r\n", {0}},
+      {"12abc\r\n", {12}},
+      {"2.5\r\n3.5\r\n", {2, 4}},
+      {"-3\r\n", {-1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.index));
+    TempWorkDir dir;
+    WriteFileBytes("data/t.idx", c.index);
+    std::vector<int64_t> offsets{99, 99, 99};
+    LoadRecordIndex("data\\t.idx", offsets);
+    EXPECT_EQ(Entries(offsets), c.entries);
+  }
+}
+
+TEST(ReadRecordCount, TakesTheCountLineAsANumber) {
+  const struct {
+    std::string data;
+    int32_t count;
+  } cases[] = {
+      {"12\r\nA\r\n", 12}, {" 3 \r\n", 3},       {"0", 0}, {"-5\r\n", 0}, {"abc\r\n", 0},
+      {"12.5\r\n", 12},    {"32767\r\n", 32767},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    TempWorkDir dir;
+    WriteFileBytes("data/t.dat", c.data);
+    EXPECT_EQ(ReadRecordCount("data\\t.dat"), c.count);
+  }
+}
+
+TEST(ReadRecordCount, CountAboveTheRecordLimitIsAnOverflow) {
+  for (const char* line : {"32768\r\n", "1e10\r\n"}) {
+    TempWorkDir dir;
+    WriteFileBytes("data/t.dat", line);
+    try {
+      ReadRecordCount("data\\t.dat");
+      FAIL() << "no error for " << line;
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.status, kOverflow);
+      EXPECT_NE(e.message.find("data\\t.dat"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The record list sets: the article rule, the name order and its tie order
+// against a plain rendering of the exchange sort, and whole list sets built
+// from small game directories, including the malformed ones.
+#include "app/name_lists.h"
+
+#include <climits>
+#include <filesystem>
+#include <random>
+
+#include "app/database_files.h"
+#include "app/name_order.h"
+#include "kit/fatal_error.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(StripLeadingArticle, DropsOneLowercaseArticleAndOneBlank) {
+  const struct {
+    std::string name, stripped;
+  } cases[] = {
+      {"the Steel Chair", "Steel Chair"},
+      {"a  Chair", " Chair"},
+      {"The Rock", "The Rock"},
+      {"an", "an"},
+      {"an Axe", "Axe"},
+      {"a ", ""},
+      {"A Chair", "A Chair"},
+      {" a Chair", " a Chair"},
+      {"theChair", "theChair"},
+      {"then what", "then what"},
+      {"", ""},
+      {"the the End", "the End"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripLeadingArticle(c.name), c.stripped) << c.name;
+}
+
+int Sign(int value) {
+  return (value > 0) - (value < 0);
+}
+
+TEST(CompareNames, SmallLettersSortAsCapitalsAndNothingElseIsMapped) {
+  const struct {
+    std::string a, b;
+    int order;
+  } cases[] = {
+      {"bob", "Bob", 0},
+      {"Bob", "BOB", 0},
+      {"apple", "Banana", -1},
+      {"", "a", -1},
+      {"", "", 0},
+      {" Zed", "0", -1},
+      {" Zed", "Abe", -1},
+      {"Bo", "Bob", -1},
+      {"\x84gg", "zz", 1},
+      {"\x8E", "\x84", 1},
+      {"[", "a", 1},
+      {"_x", "Zx", 1},
+      {"abc\xFF", "ABC\xFF", 0},
+      {"a b", "ab", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sign(CompareNames(c.a, c.b)), c.order) << c.a << " / " << c.b;
+    EXPECT_EQ(Sign(CompareNames(c.b, c.a)), -c.order) << c.b << " / " << c.a;
+  }
+}
+
+bool ComesAfter(const std::string& a, const std::string& b) {
+  auto mapped = [](const std::string& s) {
+    std::string out = s;
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return std::basic_string<unsigned char>(out.begin(), out.end());
+  };
+  return mapped(a) > mapped(b);
+}
+
+// The sort written out exchange by exchange.
+void ExchangeSort(std::vector<std::string>& names, std::vector<int32_t>& numbers, int32_t n) {
+  for (int32_t gap = n / 2; gap > 0; gap /= 2) {
+    for (int32_t i = 1; i <= n - gap; ++i) {
+      for (int32_t j = i; j >= 1 && ComesAfter(names[j], names[j + gap]); j -= gap) {
+        std::swap(names[j], names[j + gap]);
+        std::swap(numbers[j], numbers[j + gap]);
+      }
+    }
+  }
+}
+
+TEST(SortRecordRows, LeavesTiesWhereTheExchangeSortLeavesThem) {
+  const std::string pool[] = {"",     "a",    "A",   "b",   "B",   "ab", "AB", "aB", " x",
+                              "\x84", "\x8E", "bob", "Bob", "BOB", "z",  "Z1", "z1"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    int32_t n = static_cast<int32_t>(random() % 120);
+    size_t spread = 2 + random() % (std::size(pool) - 1);
+    std::vector<std::string> names(static_cast<size_t>(n) + 3, "spare");
+    std::vector<int32_t> numbers(static_cast<size_t>(n) + 3, -7);
+    for (int32_t r = 1; r <= n; ++r) names[r] = pool[random() % spread], numbers[r] = r;
+    std::vector<std::string> expectedNames = names;
+    std::vector<int32_t> expectedNumbers = numbers;
+    ExchangeSort(expectedNames, expectedNumbers, n);
+    SortRecordRows(names, numbers, n);
+    ASSERT_EQ(names, expectedNames) << "round " << round;
+    ASSERT_EQ(numbers, expectedNumbers) << "round " << round;
+  }
+}
+
+constexpr int kCountOfNames = INT32_MIN;
+
+// A data file of the given names, each record the name and L - 1 field lines.
+std::string DataFile(const std::vector<std::string>& names, int32_t lines,
+                     int count = kCountOfNames) {
+  if (count == kCountOfNames) count = static_cast<int>(names.size());
+  std::string text = std::to_string(count) + "\r\n";
+  for (const std::string& name : names) {
+    text += name + "\r\n";
+    for (int32_t i = 1; i < lines; ++i) text += std::to_string(i) + "\r\n";
+  }
+  return text;
+}
+
+void WriteDatabase(int32_t database, const std::vector<std::string>& names,
+                   int count = kCountOfNames) {
+  const DatabaseFiles& files = DatabaseTable(database);
+  WriteFileBytes(std::string("data/") + files.key + ".dat",
+                 DataFile(names, files.linesPerRecord, count));
+}
+
+class NameListsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDatabaseLists();
+    RecordCapacities[0] = 5;
+    RecordCapacities[1] = 2;
+    RecordCapacities[2] = 3;
+    WriteDatabase(1, {"Zed", "adam", " Blank"});
+    WriteDatabase(2, {"the Suplex", "a DDT", "The Rock Bottom", "an Armbar"});
+    WriteDatabase(3, {});
+    WriteDatabase(4, {"a Chair", "Chair", "The Chair"});
+    WriteDatabase(5, {"a Chair", "Cage", "B"});
+    WriteDatabase(6, {"a Chair", "The Chair", "Chair"});
+  }
+  void TearDown() override { ResetDatabaseLists(); }
+
+  static std::vector<std::string> Names(int32_t database) {
+    const RecordListSet& set = DatabaseListSet(database);
+    return {set.RecordNameList.begin() + 1, set.RecordNameList.begin() + 1 + set.capacity};
+  }
+  static std::vector<int32_t> Numbers(int32_t database) {
+    const RecordListSet& set = DatabaseListSet(database);
+    return {set.RecordNumberList.begin() + 1, set.RecordNumberList.begin() + 1 + set.capacity};
+  }
+
+  TempWorkDir dir_;
+};
+
+TEST_F(NameListsTest, BuildsAllSixListSets) {
+  for (int32_t database = 1; database <= 6; ++database) LoadDatabaseList(database);
+  const struct {
+    int32_t database;
+    std::vector<std::string> names;
+    std::vector<int32_t> numbers;
+  } expected[] = {
+      {1, {"", "", " Blank", "adam", "Zed"}, {0, 0, 3, 2, 1}},
+      {2, {"Armbar", "DDT", "Suplex", "The Rock Bottom"}, {4, 2, 1, 3}},
+      {3, {"", "", ""}, {0, 0, 0}},
+      {4, {"Chair", "Chair", "The Chair"}, {1, 2, 3}},
+      {5, {"a Chair", "B", "Cage"}, {1, 3, 2}},
+      {6, {"Chair", "Chair", "The Chair"}, {1, 3, 2}},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.database);
+    const RecordListSet& set = DatabaseListSet(e.database);
+    EXPECT_EQ(Names(e.database), e.names);
+    EXPECT_EQ(Numbers(e.database), e.numbers);
+    EXPECT_EQ(set.RecordNameList.size(), static_cast<size_t>(set.capacity) + 3);
+    EXPECT_EQ(set.RecordNumberList.size(), static_cast<size_t>(set.capacity) + 3);
+    EXPECT_TRUE(
+        std::filesystem::exists(std::string("data/") + DatabaseTable(e.database).key + ".idx"));
+  }
+  // 120 lines per wrestler record: "Zed" record at 3, each record 3 + 119 field lines.
+  EXPECT_EQ(ReadFileBytes("data/wrestlrs.idx").substr(0, 5), " 3 \r\n");
+  EXPECT_EQ(ReadFileBytes("data/managers.idx"), "");
+  EXPECT_EQ(DatabaseListSet(2).RecordOffsetList.at(1), 3);
+  EXPECT_EQ(RecordForRow(1, 1), 0);
+  EXPECT_EQ(RecordForRow(1, 3), 3);
+  EXPECT_EQ(RecordForRow(1, 6), 0);
+  EXPECT_EQ(RecordForRow(1, -1), 0);
+}
+
+TEST_F(NameListsTest, WarmAndParallelStartsGiveTheSameLists) {
+  for (int32_t database = 1; database <= 6; ++database) LoadDatabaseList(database);
+  std::vector<std::vector<std::string>> cold;
+  for (int32_t database = 1; database <= 6; ++database) cold.push_back(Names(database));
+  std::string index = ReadFileBytes("data/moves.idx");
+  LoadAllDatabaseLists();
+  for (int32_t database = 1; database <= 6; ++database) {
+    EXPECT_EQ(Names(database), cold[database - 1]) << database;
+  }
+  EXPECT_EQ(ReadFileBytes("data/moves.idx"), index);
+  for (const auto& entry : std::filesystem::directory_iterator("data")) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.ends_with(".dat") || name.ends_with(".idx")) << name;
+  }
+}
+
+TEST_F(NameListsTest, StaleIndexIsUsedUnchanged) {
+  // Both entries point at field lines of the first gimmick record.
+  WriteFileBytes("data/gimmicks.idx", " 12 \r\n 15 \r\n 18 \r\n");
+  LoadDatabaseList(5);
+  EXPECT_EQ(Names(5), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(ReadFileBytes("data/gimmicks.idx"), " 12 \r\n 15 \r\n 18 \r\n");
+}
+
+TEST_F(NameListsTest, CountAboveCapacityWidensTheList) {
+  WriteDatabase(3, {"Jimmy", "ann", "Bobby", "Cal", "dee"});
+  LoadDatabaseList(3);
+  EXPECT_EQ(Names(3), (std::vector<std::string>{"ann", "Bobby", "Cal", "dee", "Jimmy"}));
+  EXPECT_EQ(RecordForRow(3, 5), 1);
+}
+
+TEST_F(NameListsTest, OnlyRecordsWithAnIndexEntryAreListed) {
+  const struct {
+    const char* what;
+    std::string data;
+    const char* index;  // nullptr: built
+    std::vector<std::string> names;
+  } cases[] = {
+      {"partial last record",
+       DataFile({"Cage", "B"}, 7, 3) + "Last\r\n1\r\n",
+       nullptr,
+       {"B", "Cage"}},
+      {"trailing blank lines", DataFile({"Cage", "B"}, 7) + "\r\n\r\n\r\n", nullptr, {"B", "Cage"}},
+      {"index shorter than the count", DataFile({"Cage", "B"}, 7), " 3 \r\n", {"Cage"}},
+      {"count below the records", DataFile({"Cage", "B"}, 7, 1), nullptr, {"Cage"}},
+      {"negative count", DataFile({"Cage"}, 7, -4), nullptr, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("data/gimmicks.idx");
+    WriteFileBytes("data/gimmicks.dat", c.data);
+    if (c.index != nullptr) WriteFileBytes("data/gimmicks.idx", c.index);
+    LoadDatabaseList(5);
+    EXPECT_EQ(Names(5), c.names);
+    EXPECT_EQ(DatabaseListSet(5).capacity, static_cast<int32_t>(c.names.size()));
+  }
+}
+
+TEST_F(NameListsTest, IndexEntryPastTheDataEndNamesTheIndex) {
+  for (const char* index : {" 3 \r\n 9999 \r\n", " 3 \r\n-20\r\n"}) {
+    WriteFileBytes("data/objects.idx", index);
+    try {
+      LoadDatabaseList(6);
+      FAIL() << "no error";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.status, kInputPastEnd);
+      EXPECT_NE(e.message.find("data\\objects.idx"), std::string::npos) << e.message;
+      EXPECT_NE(e.message.find("deleting"), std::string::npos) << e.message;
+    }
+  }
+}
+
+TEST_F(NameListsTest, CountAboveTheRecordLimitEndsTheRunBeforeIndexing) {
+  WriteDatabase(1, {"Zed"}, 40000);
+  try {
+    LoadDatabaseList(1);
+    FAIL() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.status, kOverflow);
+    EXPECT_NE(e.message.find("data\\wrestlrs.dat"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists("data/wrestlrs.idx"));
+}
+
+TEST_F(NameListsTest, ParallelStartReportsTheFirstFailureInMenuOrder) {
+  WriteDatabase(2, {"Suplex"}, 40000);
+  std::filesystem::remove("data/managers.dat");
+  try {
+    LoadAllDatabaseLists();
+    FAIL() << "no error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.status, kOverflow);
+    EXPECT_NE(e.message.find("data\\moves.dat"), std::string::npos);
+  }
+}
+
+TEST_F(NameListsTest, FullDatabaseKeepsARowForCancel) {
+  std::vector<std::string> names;
+  for (int32_t k = 0; k < kMaxRecords; ++k) names.push_back("g" + std::to_string(k % 977));
+  WriteDatabase(5, names);
+  LoadDatabaseList(5);
+  RecordListSet& set = DatabaseListSet(5);
+  ASSERT_EQ(set.capacity, kMaxRecords);
+  ASSERT_EQ(set.RecordNameList.size(), static_cast<size_t>(kMaxRecords) + 3);
+  set.RecordNameList[kMaxRecords + 1] = "Cancel";
+  EXPECT_EQ(RecordForRow(5, kMaxRecords + 1), 0);
+  EXPECT_EQ(set.RecordNameList[1], "g0");
+  EXPECT_GT(RecordForRow(5, kMaxRecords), 0);
+}
+
+}  // namespace
