@@ -1,0 +1,194 @@
+// Browsing the sample game in a real terminal: a database's choice menu with
+// paging, search and Cancel, a record shown through its layout, the reference
+// document, and what stays on disk afterwards.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "e2e/tmux_terminal.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kQuestion = "Which database do you wish to browse ?";
+const char* kChoiceTitle = "Please make your choice.";
+const char* kViewerHelp = "Scroll through the text using Cursor Up, Cursor Down, PgUp and PgDn.";
+
+std::map<std::string, std::string> FilesBelow(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), dir).string()] = ReadFileBytes(entry.path());
+    }
+  }
+  return files;
+}
+
+class Browse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(SampleDirectory(), game_.path(), fs::copy_options::recursive);
+    terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"});
+    ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  }
+  void Open(const std::string& hotLetter) {
+    terminal_.SendText(hotLetter);
+    ASSERT_TRUE(terminal_.WaitForText(kChoiceTitle)) << terminal_.Capture().All();
+  }
+  // The highlighted list row holds text (bright white on cyan).
+  bool Highlighted(int row, const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      TerminalScreen screen = terminal_.Capture();
+      if (screen.Text(row, 14, 54).rfind(text, 0) == 0 &&
+          screen.Cell(row, 14).background == TerminalColourOf(3) &&
+          screen.Cell(row, 14).foreground == TerminalColourOf(15)) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ADD_FAILURE() << "row " << row << " does not highlight " << text << "\n"
+                  << terminal_.Capture().All();
+    return false;
+  }
+  void BackToMenuAndQuit() {
+    ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+    terminal_.SendText("q");
+    EXPECT_EQ(terminal_.WaitExit(), 0);
+  }
+
+  TempWorkDir game_;
+  TmuxTerminal terminal_;
+};
+
+TEST_F(Browse, ChoiceMenuOpensOnCancelAndCancelReturnsToTheMenu) {
+  Open("w");
+  // 24 wrestlers and Cancel: 18 rows shown, Cancel highlighted on the last.
+  EXPECT_TRUE(Highlighted(19, "───────────────────────"));
+  EXPECT_NE(terminal_.Capture().Row(19).find(" Cancel "), std::string::npos);
+  terminal_.SendKey("Enter");
+  BackToMenuAndQuit();
+}
+
+TEST_F(Browse, HomePgDnAndEndMoveThroughTheSortedList) {
+  Open("w");
+  terminal_.SendKey("Home");
+  EXPECT_TRUE(Highlighted(2, "Barnaby Quill"));
+  EXPECT_TRUE(terminal_.Capture().Text(3, 14, 14) == "Big Oskar Lund");
+  terminal_.SendKey("PgDn");  // 25 rows, 18 visible: the last page, Cancel highlighted
+  EXPECT_TRUE(Highlighted(19, "─"));
+  terminal_.SendKey("Home");
+  terminal_.SendKey("Down");
+  EXPECT_TRUE(Highlighted(3, "Big Oskar Lund"));
+  terminal_.SendKey("End");
+  terminal_.SendKey("Space");  // Space on the Cancel row chooses it
+  BackToMenuAndQuit();
+}
+
+TEST_F(Browse, SearchFindsWrapsAndReportsNothingFound) {
+  Open("m");
+  terminal_.SendKey("Home");
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText("What string do you want to search for ?"));
+  terminal_.SendText("SUPLEX");
+  terminal_.SendKey("Enter");
+  // Articles are stripped from moves: "an Overhead Suplex" sorts under O.
+  ASSERT_TRUE(terminal_.WaitForNoText("What string do you want"));
+  std::string first = terminal_.Capture().All();
+  EXPECT_EQ(first.find("an Overhead"), std::string::npos);
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText("What string do you want to search for ?"));
+  terminal_.SendText("no such move");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText("String not found !")) << terminal_.Capture().All();
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForNoText("String not found !"));
+  terminal_.SendKey("End");
+  terminal_.SendKey("Enter");
+  BackToMenuAndQuit();
+}
+
+TEST_F(Browse, AnEmptyRowOfTheManagerListShowsNoRecord) {
+  // The manager capacity is two above its record count: two empty rows on top.
+  Open("a");
+  terminal_.SendKey("Home");
+  EXPECT_TRUE(Highlighted(2, std::string(54, ' ')));
+  terminal_.SendKey("Enter");
+  BackToMenuAndQuit();
+  EXPECT_FALSE(fs::exists(game_.path() / "browse.t!2"));
+}
+
+struct DatabaseRecord {
+  const char* hotLetter;
+  const char* firstName;  // first name of the sorted list, as shown
+};
+
+class BrowseRecord : public Browse, public ::testing::WithParamInterface<DatabaseRecord> {};
+
+TEST_P(BrowseRecord, ShowsTheFirstRecordAndLeavesNoTemporaryFiles) {
+  Open(GetParam().hotLetter);
+  terminal_.SendKey("Home");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
+  EXPECT_TRUE(terminal_.WaitForText("Press 'q' when finished."));
+  EXPECT_TRUE(terminal_.WaitForText(GetParam().firstName)) << terminal_.Capture().All();
+  EXPECT_TRUE(fs::exists(game_.path() / "browse.t!2"));
+  EXPECT_TRUE(fs::exists(game_.path() / "browse.ixf"));
+  terminal_.SendText("q");
+  BackToMenuAndQuit();
+  EXPECT_FALSE(fs::exists(game_.path() / "browse.t!2"));
+  EXPECT_FALSE(fs::exists(game_.path() / "browse.ixf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, BrowseRecord,
+                         ::testing::Values(DatabaseRecord{"w", "Barnaby Quill"},
+                                           DatabaseRecord{"d", "Apron Splash"},
+                                           DatabaseRecord{"g", "a Night in the Cage"},
+                                           DatabaseRecord{"f", "Announcer's Monitor"}),
+                         [](const auto& info) { return std::string(info.param.hotLetter); });
+
+TEST_F(Browse, ReferenceDocumentShowsSearchesAndReturns) {
+  terminal_.SendText("p");
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
+  EXPECT_TRUE(terminal_.WaitForText("PLUGIN PROGRAMMER'S REFERENCE"));
+  terminal_.SendText("/");
+  ASSERT_TRUE(terminal_.WaitForText("What string do you want to search for ?"));
+  terminal_.SendText("no such words anywhere");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText("Not found !")) << terminal_.Capture().All();
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForNoText("Not found !"));
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText("What string do you want to search for ?"));
+  terminal_.SendKey("C-h");  // Ctrl+Backspace as terminals send it: clears the text
+  terminal_.SendText("vlxfex");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForNoText("What string do you want"));
+  EXPECT_TRUE(terminal_.WaitForText("vlxfex")) << terminal_.Capture().All();
+  terminal_.SendText("q");
+  BackToMenuAndQuit();
+  EXPECT_FALSE(fs::exists(game_.path() / "browse.ixf"));
+}
+
+TEST_F(Browse, NothingButMissingIndexFilesIsWrittenBelowData) {
+  std::map<std::string, std::string> before = FilesBelow(SampleDirectory() / "data");
+  Open("f");
+  terminal_.SendKey("Home");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp));
+  terminal_.SendText("q");
+  BackToMenuAndQuit();
+  std::map<std::string, std::string> after = FilesBelow(game_.path() / "data");
+  for (const auto& [name, bytes] : before) EXPECT_EQ(after[name], bytes) << name << " changed";
+  for (const auto& [name, bytes] : after) {
+    if (before.count(name) == 0) {
+      EXPECT_EQ(fs::path(name).extension(), ".idx") << name << " was written";
+    }
+  }
+  EXPECT_EQ(after.size(), before.size() + 6);
+}
+
+}  // namespace

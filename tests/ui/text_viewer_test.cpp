@@ -1,0 +1,452 @@
+// Tests of the text viewer: the help and status rows, every key of its table,
+// the redraw rules with the shrinking page, sideways scrolling, the search
+// with its highlight and wrap-around, the end keys, and the files it leaves.
+#include "ui/text_viewer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "kit/fatal_error.h"
+#include "kit/memory_platform.h"
+#include "kit/screen_kit.h"
+#include "support/temp_dir.h"
+#include "ui/dialog.h"
+#include "ui/screen.h"
+#include "ui/screen_copy.h"
+
+namespace {
+
+constexpr uint8_t kTextAttribute = 0x1E;   // yellow on blue
+constexpr uint8_t kBandAttribute = 0x3F;   // bright white on cyan
+constexpr uint8_t kMatchAttribute = 0x6E;  // yellow on brown
+
+class RecordingPlatform : public MemoryPlatform {
+ public:
+  InputEvent NextEvent(int waitMilliseconds) override {
+    pages.push_back(shown);
+    return MemoryPlatform::NextEvent(waitMilliseconds);
+  }
+  std::vector<VideoPage> pages;
+};
+
+uint8_t PageCharacter(const VideoPage& page, int row, int column) {
+  return page[static_cast<size_t>(CellOffset(row, column))];
+}
+uint8_t PageAttribute(const VideoPage& page, int row, int column) {
+  return page[static_cast<size_t>(CellOffset(row, column) + 1)];
+}
+std::string PageText(const VideoPage& page, int row, int column = 1, int count = 80) {
+  std::string text;
+  for (int c = column; c < column + count; ++c)
+    text += static_cast<char>(PageCharacter(page, row, c));
+  return text;
+}
+std::string Padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+std::string Position(const VideoPage& page) {
+  return PageText(page, 24, 60, 18);
+}
+bool PageShows(const VideoPage& page, const std::string& text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (PageText(page, row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string Key(int scanCode) {
+  return ExtendedKey(scanCode);
+}
+
+// Lines "Line 001" ... joined by CR LF.
+std::string NumberedText(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "Line %03d", i);
+    text += std::string(line) + "\r\n";
+  }
+  return text;
+}
+
+class TextViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetTempCopyDirectory();
+    ResetScreen();
+    ResetDialogs();
+    SearchText.clear();
+    platform = std::make_shared<RecordingPlatform>();
+    InstallPlatform(platform);
+    InitScreenKit();
+  }
+  // Views text with the keys, then q; returns the pages seen before each key.
+  std::vector<VideoPage> View(const std::string& text, const std::vector<std::string>& keys,
+                              const std::string& extraEndKeys = "") {
+    WriteFileBytes("doc.txt", text);
+    for (const std::string& key : keys) platform->AddKey(key);
+    platform->AddKey("q");
+    EXPECT_EQ(ViewTextFile("doc.txt", 1, 24, extraEndKeys), "q");
+    EXPECT_TRUE(platform->ScriptDone());
+    EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
+    return platform->pages;
+  }
+
+  TempWorkDir dir;
+  std::shared_ptr<RecordingPlatform> platform;
+};
+
+TEST_F(TextViewerTest, HelpStatusAndTextRows) {
+  auto pages = View("first\r\n" + NumberedText(30), {});
+  const VideoPage& page = pages[0];
+  EXPECT_EQ(PageText(page, 1),
+            Padded("     Scroll through the text using Cursor Up, Cursor Down, PgUp and PgDn."));
+  EXPECT_EQ(PageText(page, 24), Padded(std::string(28, ' ') + "Press 'q' when finished." +
+                                       std::string(7, ' ') + "    1/   10 [ 10%]"));
+  EXPECT_EQ(PageText(page, 2), Padded("first"));
+  EXPECT_EQ(PageText(page, 23), Padded("Line 021"));
+  for (int c = 1; c <= 80; ++c) {
+    EXPECT_EQ(PageAttribute(page, 1, c), kBandAttribute);
+    EXPECT_EQ(PageAttribute(page, 24, c), kBandAttribute);
+    for (int row = 2; row <= 23; ++row) EXPECT_EQ(PageAttribute(page, row, c), kTextAttribute);
+  }
+  EXPECT_EQ(PageAttribute(page, 25, 1), 0);
+}
+
+struct MoveCase {
+  const char* name;
+  std::vector<std::string> keys;
+  int topLine;
+  std::string position;
+};
+
+TEST_F(TextViewerTest, ScrollKeys) {
+  const std::string up = Key(Scan::kUp), down = Key(Scan::kDown), pgUp = Key(Scan::kPgUp),
+                    pgDn = Key(Scan::kPgDn), home = Key(Scan::kHome), end = Key(Scan::kEnd);
+  const MoveCase cases[] = {
+      {"Up at the top stays", {up}, 1, "    1/   79 [  1%]"},
+      {"Down", {down, down}, 3, "    3/   79 [  4%]"},
+      {"Down then Up", {down, down, up}, 2, "    2/   79 [  3%]"},
+      {"PgDn", {pgDn}, 23, "   23/   79 [ 29%]"},
+      {"PgDn stops at the last top line", {pgDn, pgDn, pgDn, pgDn}, 79, "   79/   79 [100%]"},
+      {"PgUp at the top", {down, pgUp}, 1, "    1/   79 [  1%]"},
+      {"PgDn then PgUp", {pgDn, pgDn, pgUp}, 23, "   23/   79 [ 29%]"},
+      {"End", {end}, 79, "   79/   79 [100%]"},
+      {"Down at the end stays", {end, down}, 79, "   79/   79 [100%]"},
+      {"End then Home", {end, home}, 1, "    1/   79 [  1%]"},
+      {"letters that look like scan codes do nothing",
+       {"P", "Q", "O", "h"},
+       1,
+       "    1/   79 [  1%]"},
+  };
+  for (const MoveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    auto pages = View(NumberedText(100), c.keys);
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "Line %03d", c.topLine);
+    EXPECT_EQ(PageText(pages.back(), 2), Padded(expected));
+    EXPECT_EQ(Position(pages.back()), c.position);
+  }
+}
+
+TEST_F(TextViewerTest, ExactlyOnePageDoesNotScroll) {
+  auto pages = View(NumberedText(22), {Key(Scan::kDown), Key(Scan::kPgDn), Key(Scan::kEnd)});
+  for (const VideoPage& page : pages) {
+    EXPECT_EQ(Position(page), "    1/    1 [100%]");
+    EXPECT_EQ(PageText(page, 2, 1, 8), "Line 001");
+    EXPECT_EQ(PageText(page, 23, 1, 8), "Line 022");
+  }
+}
+
+// Five lines: the page shrinks to four; line 5 stays from the first redraw
+// but is not redrawn after Cursor Right.
+TEST_F(TextViewerTest, ShortTextShrinksThePage) {
+  std::string text;
+  for (char c = '1'; c <= '5'; ++c) text += std::string(1, c) + std::string(99, 'a') + "\r\n";
+  auto pages = View(text, {Key(Scan::kRight), Key(Scan::kDown), Key(Scan::kPgDn)});
+  const std::string line5 = "5" + std::string(79, 'a');
+  EXPECT_EQ(PageText(pages[0], 5), "4" + std::string(79, 'a'));
+  EXPECT_EQ(PageText(pages[0], 6), line5);
+  EXPECT_EQ(PageText(pages[0], 7), Padded(""));
+  EXPECT_EQ(PageText(pages[1], 2), std::string(80, 'a'));
+  EXPECT_EQ(PageText(pages[1], 5), std::string(80, 'a'));
+  EXPECT_EQ(PageText(pages[1], 6), line5);
+  EXPECT_EQ(PageCharacter(pages[1], 24, 1), '<');
+  for (const VideoPage& page : pages) EXPECT_EQ(Position(page), "    1/    1 [100%]");
+  EXPECT_TRUE(pages[3] == pages[1]);
+}
+
+TEST_F(TextViewerTest, SidewaysScrolling) {
+  std::string longLine;
+  for (int i = 0; i < 120; ++i) longLine += static_cast<char>('A' + i % 26);
+  std::string text = "short\r\n" + longLine + "\r\n" + std::string(70, 'b') + std::string(40, ' ') +
+                     "\r\n" + NumberedText(30);
+  std::vector<std::string> keys(45, Key(Scan::kRight));
+  keys.push_back(Key(Scan::kLeft));
+  auto pages = View(text, keys);
+  EXPECT_EQ(PageText(pages[0], 24, 1, 2), "  ");
+  EXPECT_EQ(PageText(pages[0], 24, 79, 2), ">>");
+  EXPECT_EQ(PageText(pages[1], 24, 1, 2), "<<");
+  EXPECT_EQ(PageText(pages[1], 3), longLine.substr(1, 80));
+  EXPECT_EQ(PageText(pages[1], 2), Padded("hort"));
+  EXPECT_EQ(PageText(pages[1], 4), Padded(std::string(69, 'b')));
+  EXPECT_EQ(PageText(pages[40], 3), longLine.substr(40, 80));
+  EXPECT_EQ(PageText(pages[40], 24, 79, 2), "  ");
+  EXPECT_TRUE(pages[45] == pages[40]);
+  EXPECT_EQ(PageText(pages[46], 3), longLine.substr(39, 80));
+}
+
+// With no drawn line reaching h + 80 characters, Cursor Right sets h back to 0.
+TEST_F(TextViewerTest, RightOnShorterLinesLowersTheOffset) {
+  std::string text = std::string(100, 'x') + "\r\n" + NumberedText(40);
+  auto pages =
+      View(text, {Key(Scan::kRight), Key(Scan::kRight), Key(Scan::kPgDn), Key(Scan::kRight)});
+  EXPECT_EQ(PageText(pages[3], 2), Padded("ne 019"));
+  EXPECT_EQ(PageText(pages[3], 24, 1, 2), "<<");
+  EXPECT_EQ(PageText(pages[4], 2), Padded("Line 019"));
+  EXPECT_EQ(PageText(pages[4], 24, 1, 2), "  ");
+}
+
+std::vector<std::string> Search(const std::string& text, const std::string& command = "/") {
+  std::vector<std::string> keys{command};
+  for (char c : text) keys.emplace_back(1, c);
+  keys.emplace_back("\r");
+  return keys;
+}
+
+int CountMatchCells(const VideoPage& page, int row) {
+  int count = 0;
+  for (int c = 1; c <= 80; ++c) count += PageAttribute(page, row, c) == kMatchAttribute;
+  return count;
+}
+
+TEST_F(TextViewerTest, SearchPaintsTheMatch) {
+  std::string text = NumberedText(100);
+  text.replace(text.find("Line 050"), 8, "The RING");
+  auto pages = View(text, Search("ring"));
+  const VideoPage& page = pages.back();
+  EXPECT_EQ(PageText(page, 2), Padded("The RING"));
+  EXPECT_EQ(Position(page), "   50/   79 [ 63%]");
+  for (int c = 5; c <= 8; ++c) EXPECT_EQ(PageAttribute(page, 2, c), kMatchAttribute) << c;
+  EXPECT_EQ(CountMatchCells(page, 2), 4);
+  EXPECT_EQ(PageAttribute(page, 2, 4), kTextAttribute);
+  EXPECT_EQ(SearchText, "ring");
+}
+
+struct OffsetMatchCase {
+  const char* name;
+  int rights;
+  int matchColumn;
+  int firstCell;  // 0: nothing painted
+  int cells;
+};
+
+TEST_F(TextViewerTest, MatchPaintFollowsTheSidewaysOffset) {
+  const OffsetMatchCase cases[] = {
+      {"match moved left by the offset", 5, 50, 45, 6},
+      {"match partly scrolled out", 5, 3, 1, 3},
+      {"match scrolled out of view", 10, 2, 0, 0},
+  };
+  for (const OffsetMatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::string line(100, '.');
+    line.replace(static_cast<size_t>(c.matchColumn - 1), 6, "needle");
+    std::string text = "top\r\n" + line + "\r\n" + NumberedText(30);
+    std::vector<std::string> keys(static_cast<size_t>(c.rights), Key(Scan::kRight));
+    for (const std::string& key : Search("needle")) keys.push_back(key);
+    auto pages = View(text, keys);
+    const VideoPage& page = pages.back();
+    EXPECT_EQ(PageText(page, 2), line.substr(static_cast<size_t>(c.rights), 80));
+    EXPECT_EQ(CountMatchCells(page, 2), c.cells);
+    for (int i = 0; i < c.cells; ++i) {
+      EXPECT_EQ(PageAttribute(page, 2, c.firstCell + i), kMatchAttribute);
+    }
+  }
+}
+
+TEST_F(TextViewerTest, NotFoundLeavesTheView) {
+  std::vector<std::string> keys{Key(Scan::kDown)};
+  for (const std::string& key : Search("absent")) keys.push_back(key);
+  keys.emplace_back("\r");  // the message's OK
+  auto pages = View(NumberedText(50), keys);
+  EXPECT_TRUE(PageShows(pages[pages.size() - 2], "Not found !"));
+  EXPECT_EQ(platform->beeps, 1);
+  EXPECT_EQ(PageText(pages.back(), 2), Padded("Line 002"));
+  EXPECT_EQ(CountMatchCells(pages.back(), 2), 0);
+}
+
+// Hits on lines 30 (twice in the line) and 60: n goes on after the hit line
+// and wraps with a beep.
+TEST_F(TextViewerTest, SearchAgainContinuesAndWraps) {
+  std::string text = NumberedText(100);
+  text.replace(text.find("Line 030"), 8, "ring rin");
+  text.replace(text.find("Line 060"), 8, "Ring 060");
+  std::vector<std::string> keys = Search("ring");
+  keys.emplace_back("n");
+  keys.emplace_back("N");
+  auto pages = View(text, keys);
+  size_t n = pages.size();
+  EXPECT_EQ(PageText(pages[n - 3], 2, 1, 8), "ring rin");
+  EXPECT_EQ(CountMatchCells(pages[n - 3], 2), 4);
+  EXPECT_EQ(PageText(pages[n - 2], 2, 1, 8), "Ring 060");
+  EXPECT_EQ(PageText(pages[n - 1], 2, 1, 8), "ring rin");
+  EXPECT_EQ(platform->beeps, 1);
+}
+
+TEST_F(TextViewerTest, ExtendedKeysActThroughTheirCharacter) {
+  const struct {
+    const char* name;
+    std::string key;
+  } cases[] = {
+      {"Del is S", Key(Scan::kDel)},
+      {"Ctrl+Left is s", Key(Scan::kCtrlLeft)},
+      {"Alt+V is /", Key(0x2F)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::string text = NumberedText(40);
+    text.replace(text.find("Line 010"), 8, "x marker");
+    text.replace(text.find("Line 020"), 8, "y marker");
+    auto pages = View(text, {c.key, "m", "a", "r", "k", "e", "r", "\r", Key(Scan::kAltF7)});
+    EXPECT_TRUE(PageShows(pages[1], "What string do you want to search for ?"));
+    EXPECT_EQ(PageText(pages[pages.size() - 2], 2, 1, 8), "x marker");
+    EXPECT_EQ(PageText(pages.back(), 2, 1, 8), "y marker");
+  }
+}
+
+TEST_F(TextViewerTest, PromptOpensWithTheLastSearchText) {
+  SearchText = "li";
+  std::vector<std::string> keys{"s", "n", "e", " ", "0", "0", "5", "\r"};
+  auto pages = View(NumberedText(30), keys);
+  EXPECT_EQ(SearchText, "line 005");
+  EXPECT_EQ(PageText(pages.back(), 2, 1, 8), "Line 005");
+}
+
+TEST_F(TextViewerTest, EmptySearchTextMatchesTheFirstNonEmptyLine) {
+  auto pages = View("\r\n\r\nthird\r\n" + NumberedText(30), Search(""));
+  EXPECT_EQ(PageText(pages.back(), 2), Padded("third"));
+  EXPECT_EQ(CountMatchCells(pages.back(), 2), 0);
+}
+
+// A hit within the last page puts the top line beyond the last top line; the
+// page shrinks and that line becomes the last top line.
+TEST_F(TextViewerTest, HitNearTheEndShrinksThePage) {
+  std::string text = NumberedText(100);
+  text.replace(text.find("Line 095"), 8, "Goal 095");
+  std::vector<std::string> keys = Search("goal");
+  keys.push_back(Key(Scan::kHome));
+  keys.push_back(Key(Scan::kEnd));
+  auto pages = View(text, keys);
+  size_t n = pages.size();
+  EXPECT_EQ(Position(pages[n - 3]), "   95/   95 [100%]");
+  EXPECT_EQ(PageText(pages[n - 3], 7, 1, 8), "Line 100");
+  EXPECT_EQ(PageText(pages[n - 2], 6, 1, 8), "Line 005");
+  EXPECT_EQ(PageText(pages[n - 1], 2, 1, 8), "Goal 095");
+}
+
+// After a hit on the last line, search again goes on from the first line; a
+// hit on the last line never leaves a page that draws nothing.
+TEST_F(TextViewerTest, SearchAgainAfterAHitOnTheLastLine) {
+  std::string text = NumberedText(60) + "last word";
+  text.replace(text.find("Line 003"), 8, "word 003");
+  std::vector<std::string> keys = Search("word");
+  keys.emplace_back("n");
+  keys.emplace_back("n");
+  keys.push_back(Key(Scan::kHome));
+  auto pages = View(text, keys);
+  size_t n = pages.size();
+  EXPECT_EQ(PageText(pages[n - 4], 2, 1, 8), "word 003");
+  EXPECT_EQ(PageText(pages[n - 3], 2, 1, 9), "last word");
+  EXPECT_EQ(Position(pages[n - 3]), "   61/   61 [100%]");
+  EXPECT_EQ(PageText(pages[n - 2], 2, 1, 8), "word 003");
+  EXPECT_EQ(PageText(pages[n - 1], 2, 1, 8), "Line 001");
+  EXPECT_EQ(platform->beeps, 1);
+}
+
+TEST_F(TextViewerTest, EmptyTextStaysPut) {
+  std::vector<std::string> keys{Key(Scan::kPgUp),
+                                Key(Scan::kPgDn),
+                                Key(Scan::kEnd),
+                                Key(Scan::kDown),
+                                Key(Scan::kRight),
+                                "n",
+                                "\r"};
+  auto pages = View("", keys);
+  for (const VideoPage& page : {pages[0], pages.back()}) {
+    EXPECT_EQ(Position(page), "    0/    0 [100%]");
+    for (int row = 2; row <= 23; ++row) EXPECT_EQ(PageText(page, row), Padded(""));
+  }
+  EXPECT_TRUE(PageShows(pages[pages.size() - 2], "Not found !"));
+}
+
+TEST_F(TextViewerTest, EndKeys) {
+  WriteFileBytes("doc.txt", NumberedText(3));
+  platform->AddKeys("QXyx");
+  EXPECT_EQ(ViewTextFile("doc.txt", 1, 24, "xz"), "x");
+  EXPECT_TRUE(platform->ScriptDone());
+  EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
+}
+
+TEST_F(TextViewerTest, ScreenIsRestoredAndNoIndexIsLeft) {
+  SetColour(kBlack, kCyan);
+  ClearScreen();
+  WriteText("underneath", false);
+  VideoPage before = TextVideoPage();
+  View(NumberedText(10), {Key(Scan::kDown)});
+  EXPECT_TRUE(TextVideoPage() == before);
+}
+
+TEST_F(TextViewerTest, StaleIndexIsNeverTrusted) {
+  WriteFileBytes("browse.ixf", std::string("\x05\x00\x00\x00\x09\x00\x00\x00", 8));
+  auto pages = View(NumberedText(30), {});
+  EXPECT_EQ(PageText(pages[0], 2, 1, 8), "Line 001");
+  EXPECT_EQ(PageText(pages[0], 3, 1, 8), "Line 002");
+  EXPECT_EQ(Position(pages[0]), "    1/    9 [ 11%]");
+}
+
+TEST_F(TextViewerTest, TextEndsAtCtrlZ) {
+  auto pages = View(
+      "one\r\ntwo\r\n\x1A"
+      "three\r\n",
+      {});
+  EXPECT_EQ(PageText(pages[0], 2), Padded("one"));
+  EXPECT_EQ(PageText(pages[0], 3), Padded("two"));
+  EXPECT_EQ(PageText(pages[0], 4), Padded(""));
+}
+
+TEST_F(TextViewerTest, MissingTextIsFileNotFound) {
+  try {
+    ViewTextFile("absent.txt", 1, 24, "");
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.status, 53);
+    EXPECT_NE(error.message.find("absent.txt"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
+}
+
+TEST_F(TextViewerTest, TextOver2GiBIsRefused) {
+  WriteFileBytes("huge.txt", "line\r\n");
+  ASSERT_EQ(truncate("huge.txt", (int64_t{1} << 31) + 10), 0);
+  WriteFileBytes("browse.ixf", "stale");
+  try {
+    ViewTextFile("huge.txt", 1, 24, "");
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.status, 6);
+    EXPECT_NE(error.message.find("huge.txt"), std::string::npos);
+    EXPECT_NE(error.message.find("2 GiB"), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+// The viewer's line index and its bulk text scans. Both read the text in big
+// chunks straight from the file, so neither the build nor a search costs an
+// allocation or a call per line.
+#include "ui/line_index.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "kit/fatal_error.h"
+#include "kit/text_rules.h"
+
+namespace {
+
+// The index build reads chunks that stay in the processor's cache; the
+// search reads larger ones so that a chunk's overlap costs little.
+constexpr int64_t kIndexChunkBytes = int64_t{1} << 16;
+// The index build scans parts of the text side by side.
+constexpr int64_t kPartBytes = int64_t{4} << 20;
+constexpr int64_t kMostWorkers = 8;
+constexpr int64_t kChunkBytes = int64_t{1} << 20;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kEndOfData = 0x1A;
+
+// Reads until size bytes or the end of the file.
+int64_t ReadFull(DosFile& file, uint8_t* buffer, int64_t size) {
+  int64_t got = 0;
+  while (got < size) {
+    int64_t n = ReadBytes(file, buffer + got, size - got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+int64_t ReadAt(DosFile& file, int64_t offset, uint8_t* buffer, int64_t size) {
+  SeekTo(file, offset);
+  return ReadFull(file, buffer, size);
+}
+
+// The line starts found in one part of the text, in order. A block of text
+// may add up to 64 entries, so that much room is kept free.
+struct LineStarts {
+  std::vector<uint32_t> entries = std::vector<uint32_t>(4096);
+  size_t used = 0;
+
+  void MakeRoom() {
+    if (entries.size() < used + 64) entries.resize(entries.size() * 2);
+  }
+  void Add(int64_t offset) {
+    MakeRoom();
+    entries[used++] = static_cast<uint32_t>(offset);
+  }
+  // Every bit of starts is a line beginning at base + its bit number.
+  void AddBlock(uint64_t starts, int64_t base) {
+    MakeRoom();
+    auto first = static_cast<uint32_t>(base);
+    uint32_t* out = entries.data() + used;
+    size_t found = 0;
+    // Eight unconditional writes keep the loop free of branches that a
+    // text's irregular line lengths would make unpredictable.
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      out[found] = first + static_cast<uint32_t>(std::countr_zero(starts));
+      found += starts != 0;
+      starts &= starts - 1;
+    }
+    while (starts != 0) {
+      out[found++] = first + static_cast<uint32_t>(std::countr_zero(starts));
+      starts &= starts - 1;
+    }
+    used += found;
+  }
+};
+
+void WriteEntries(DosFile& index, LineStarts& starts) {
+  if (starts.used == 0) return;
+  if constexpr (std::endian::native != std::endian::little) {
+    for (size_t i = 0; i < starts.used; ++i) {
+      uint32_t v = starts.entries[i];
+      starts.entries[i] = (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+    }
+  }
+  WriteBytes(index, starts.entries.data(), static_cast<int64_t>(starts.used * sizeof(uint32_t)));
+}
+
+// A line begins after a CR that no LF follows, and after a CR LF pair. The
+// scan keeps what the last two bytes before the current one were.
+struct LineScan {
+  bool crAt1 = false;  // the byte before is a CR
+  bool crAt2 = false;  // the byte two before is a CR
+  bool lfAt1 = false;  // the byte before is a LF
+};
+
+// The CR and LF bytes of 64 bytes as bit masks.
+void BlockMasks(const uint8_t* p, uint64_t& cr, uint64_t& lf) {
+#if defined(__SSE2__)
+  const __m128i crs = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i lfs = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  auto part = [p](int n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * n)); };
+  auto mask = [](__m128i bytes, __m128i of) {
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, of)))};
+  };
+  const __m128i b0 = part(0), b1 = part(1), b2 = part(2), b3 = part(3);
+  cr = mask(b0, crs) | mask(b1, crs) << 16 | mask(b2, crs) << 32 | mask(b3, crs) << 48;
+  lf = mask(b0, lfs) | mask(b1, lfs) << 16 | mask(b2, lfs) << 32 | mask(b3, lfs) << 48;
+#else
+  cr = 0;
+  lf = 0;
+  for (int i = 0; i < 64; ++i) {
+    cr |= uint64_t{p[i] == kCarriageReturn} << i;
+    lf |= uint64_t{p[i] == kLineFeed} << i;
+  }
+#endif
+}
+
+void ScanBlock(LineScan& scan, const uint8_t* p, int64_t base, LineStarts& writer) {
+  uint64_t cr = 0;
+  uint64_t lf = 0;
+  BlockMasks(p, cr, lf);
+  uint64_t crShift1 = cr << 1 | uint64_t{scan.crAt1};
+  uint64_t crShift2 = cr << 2 | uint64_t{scan.crAt1} << 1 | uint64_t{scan.crAt2};
+  uint64_t lfShift1 = lf << 1 | uint64_t{scan.lfAt1};
+  uint64_t starts = (crShift1 & ~lf) | (crShift2 & lfShift1);
+  if (starts != 0) writer.AddBlock(starts, base);
+  scan.crAt1 = (cr >> 63) != 0;
+  scan.crAt2 = ((cr >> 62) & 1) != 0;
+  scan.lfAt1 = (lf >> 63) != 0;
+}
+
+void ScanByte(LineScan& scan, uint8_t byte, int64_t offset, LineStarts& writer) {
+  if ((scan.crAt1 && byte != kLineFeed) || (scan.crAt2 && scan.lfAt1)) writer.Add(offset);
+  scan.crAt2 = scan.crAt1;
+  scan.crAt1 = byte == kCarriageReturn;
+  scan.lfAt1 = byte == kLineFeed;
+}
+
+void ScanChunk(LineScan& scan, const uint8_t* begin, int64_t size, int64_t base,
+               LineStarts& writer) {
+  int64_t i = 0;
+  for (; i + 64 <= size; i += 64) ScanBlock(scan, begin + i, base + i, writer);
+  for (; i < size; ++i) ScanByte(scan, begin[i], base + i, writer);
+}
+
+// One part of the text, scanned on its own: the line starts in it and where
+// a 1Ah in it ends the data.
+struct PartScan {
+  int64_t begin = 0;
+  int64_t end = 0;
+  LineStarts starts;
+  int64_t stop = -1;
+  std::exception_ptr failure;
+};
+
+// The bytes just before the part say whether a line starts at its first bytes.
+void ScanPart(DosFile& file, PartScan& part) {
+  LineScan scan;
+  if (part.begin > 0) {
+    uint8_t before[2] = {0, 0};
+    int64_t from = std::max<int64_t>(part.begin - 2, 0);
+    ReadAt(file, from, before + 2 - (part.begin - from), part.begin - from);
+    scan.crAt2 = before[0] == kCarriageReturn;
+    scan.crAt1 = before[1] == kCarriageReturn;
+    scan.lfAt1 = before[1] == kLineFeed;
+  }
+  std::vector<uint8_t> chunk(static_cast<size_t>(kIndexChunkBytes));
+  SeekTo(file, part.begin);
+  for (int64_t base = part.begin; base < part.end;) {
+    const int64_t want = std::min(kIndexChunkBytes, part.end - base);
+    const int64_t got = ReadFull(file, chunk.data(), want);
+    const void* stop = std::memchr(chunk.data(), kEndOfData, static_cast<size_t>(got));
+    const int64_t size = stop != nullptr ? static_cast<const uint8_t*>(stop) - chunk.data() : got;
+    if (base == 0 && size > 0) part.starts.Add(0);
+    ScanChunk(scan, chunk.data(), size, base, part.starts);
+    base += size;
+    if (stop != nullptr || got < want) {
+      // A text that ends early (cut short while being read) ends its data there.
+      part.stop = base;
+      return;
+    }
+  }
+}
+
+// The parts of a round are scanned side by side; a failure in a helper thread
+// is carried over to this one unchanged.
+void ScanRound(DosFile& text, std::vector<DosFile>& extraFiles, std::vector<PartScan>& round) {
+  auto run = [&](size_t i) {
+    try {
+      ScanPart(i == 0 ? text : extraFiles[i - 1], round[i]);
+    } catch (...) {
+      round[i].failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < round.size(); ++i) {
+    if (round[i].begin < round[i].end) helpers.emplace_back(run, i);
+  }
+  run(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (PartScan& part : round) {
+    if (part.failure) std::rethrow_exception(part.failure);
+  }
+}
+
+// Byte-wise lower-casing by the shared text rule, built once.
+const std::array<uint8_t, 256>& FoldTable() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::string all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
+    std::string lowered = ToLowerCase(all);
+    std::array<uint8_t, 256> folded{};
+    for (size_t i = 0; i < 256; ++i) folded[i] = static_cast<uint8_t>(lowered[i]);
+    return folded;
+  }();
+  return table;
+}
+
+// The LF of a CR LF pair belongs to no line; every other byte but CR does.
+bool IsLineCharacter(uint8_t byte, uint8_t before) {
+  return byte != kCarriageReturn && !(byte == kLineFeed && before == kCarriageReturn);
+}
+
+// A Horspool search whose shift table is indexed by the raw text byte.
+struct FoldedNeedle {
+  const std::string& text;
+  int64_t length;
+  std::array<int64_t, 256> shift{};
+
+  explicit FoldedNeedle(const std::string& needle)
+      : text(needle), length(static_cast<int64_t>(needle.size())) {
+    std::array<int64_t, 256> byFolded;
+    byFolded.fill(length);
+    for (int64_t j = 0; j + 1 < length; ++j) {
+      byFolded[static_cast<uint8_t>(text[static_cast<size_t>(j)])] = length - 1 - j;
+    }
+    const auto& fold = FoldTable();
+    for (size_t b = 0; b < 256; ++b) shift[b] = byFolded[fold[b]];
+  }
+
+  bool MatchesAt(const uint8_t* data) const {
+    const auto& fold = FoldTable();
+    for (int64_t j = 0; j < length; ++j) {
+      if (fold[data[j]] != static_cast<uint8_t>(text[static_cast<size_t>(j)])) return false;
+    }
+    return true;
+  }
+};
+
+// data[-1] is readable when hasBefore; candidates are data[0 .. limit).
+int64_t SearchChunk(const FoldedNeedle& needle, const uint8_t* data, int64_t limit,
+                    bool hasBefore) {
+  auto before = [&](int64_t i) -> uint8_t { return (i > 0 || hasBefore) ? data[i - 1] : 0; };
+  if (needle.length == 0) {
+    for (int64_t i = 0; i < limit; ++i) {
+      if (IsLineCharacter(data[i], before(i))) return i;
+    }
+    return -1;
+  }
+  const auto& fold = FoldTable();
+  const auto last = static_cast<uint8_t>(needle.text.back());
+  const int64_t tail = needle.length - 1;
+  for (int64_t i = 0; i < limit;) {
+    uint8_t c = data[i + tail];
+    if (fold[c] == last && needle.MatchesAt(data + i) && IsLineCharacter(data[i], before(i))) {
+      return i;
+    }
+    i += needle.shift[c];
+  }
+  return -1;
+}
+
+}  // namespace
+
+LineIndexBuild BuildLineIndex(DosFile& text, DosFile& index) {
+  const int64_t length = FileLength(text);
+  const int64_t parts = (length + kPartBytes - 1) / kPartBytes;
+  const auto workers = static_cast<size_t>(
+      std::clamp<int64_t>(std::min<int64_t>(std::thread::hardware_concurrency(), kMostWorkers), 1,
+                          std::max<int64_t>(parts, 1)));
+  std::vector<DosFile> extraFiles;
+  for (size_t i = 1; i < workers; ++i)
+    extraFiles.push_back(OpenDosFile(text.dosPath, OpenMode::kRead));
+  LineIndexBuild build;
+  build.dataEnd = length;
+  for (int64_t roundStart = 0; roundStart < length; roundStart += kPartBytes * int64_t(workers)) {
+    std::vector<PartScan> round(workers);
+    for (size_t i = 0; i < workers; ++i) {
+      round[i].begin = std::min(length, roundStart + kPartBytes * int64_t(i));
+      round[i].end = std::min(length, round[i].begin + kPartBytes);
+    }
+    ScanRound(text, extraFiles, round);
+    for (PartScan& part : round) {
+      WriteEntries(index, part.starts);
+      build.lineCount += static_cast<int32_t>(part.starts.used);
+      if (part.stop >= 0) {
+        build.dataEnd = part.stop;
+        return build;
+      }
+    }
+  }
+  return build;
+}
+
+int64_t LineOffset(DosFile& index, int32_t line) {
+  uint8_t entry[4] = {0, 0, 0, 0};
+  if (line < 1 || ReadAt(index, 4 * (int64_t{line} - 1), entry, 4) != 4) {
+    FatalErrorReport(kInputPastEnd, "Reading line " + std::to_string(line) + " of the line index " +
+                                        index.dosPath + ": the index has no such entry");
+  }
+  uint32_t value = uint32_t{entry[0]} | uint32_t{entry[1]} << 8 | uint32_t{entry[2]} << 16 |
+                   uint32_t{entry[3]} << 24;
+  return static_cast<int32_t>(value);
+}
+
+int32_t LineAtOffset(DosFile& index, int32_t lineCount, int64_t offset) {
+  int32_t low = 1;
+  int32_t high = lineCount;
+  while (low < high) {
+    int32_t middle = low + (high - low + 1) / 2;
+    if (LineOffset(index, middle) <= offset) {
+      low = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return low;
+}
+
+int64_t FindFoldedText(DosFile& text, int64_t from, int64_t to, const std::string& foldedNeedle) {
+  from = std::max<int64_t>(from, 0);
+  // No line holds a CR, so such a needle can never match.
+  if (foldedNeedle.find('\r') != std::string::npos) return -1;
+  FoldedNeedle needle(foldedNeedle);
+  const int64_t span = std::max<int64_t>(needle.length, 1);
+  std::vector<uint8_t> buffer(static_cast<size_t>(kChunkBytes + needle.length + 1));
+  for (int64_t start = from; start + span <= to; start += kChunkBytes) {
+    const int64_t readFrom = start > 0 ? start - 1 : 0;
+    const int64_t readEnd = std::min(start + kChunkBytes + needle.length, to);
+    const int64_t got = ReadAt(text, readFrom, buffer.data(), readEnd - readFrom);
+    const int64_t available = got - (start - readFrom);
+    const int64_t limit = std::min(kChunkBytes, available - span + 1);
+    if (limit <= 0) break;
+    const int64_t hit = SearchChunk(needle, buffer.data() + (start - readFrom), limit, start > 0);
+    if (hit >= 0) return start + hit;
+  }
+  return -1;
+}
