@@ -1,0 +1,227 @@
+// The layout checker: the script walked with the interpreter's own line
+// classification, so that what it reports is exactly what the view does.
+#include "app/layout_check.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/layout_script.h"
+#include "app/record_view.h"
+#include "kit/dos_file.h"
+#include "kit/text_file.h"
+#include "kit/text_rules.h"
+
+namespace {
+
+struct CheckRun {
+  const std::string& layoutPath;
+  TextFile file;
+  int32_t nextLine = 1;  // layout line of the next ReadTextLine
+  bool linesKnown = false;
+  int32_t linesPerRecord = 0;
+  bool hasCountLine = false;
+  int32_t linesLine = 2;  // where L and H stand
+  int32_t flagLine = 3;
+  std::vector<LayoutDiagnostic> found = {};
+};
+
+void Report(CheckRun& run, int32_t line, bool error, const std::string& message) {
+  run.found.push_back({line, error, message});
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+// A header number as written: from its first non-blank byte up to a blank,
+// a comma or a CR, the bytes ReadTextNumber takes as its token.
+std::string RawToken(const std::string& path, int64_t from, int64_t to) {
+  DosFile file = OpenDosFile(path, OpenMode::kRead);
+  SeekTo(file, from);
+  std::string raw(static_cast<size_t>(to - from), '\0');
+  raw.resize(static_cast<size_t>(ReadBytes(file, raw.data(), to - from)));
+  CloseDosFile(file);
+  size_t start = raw.find_first_not_of(' ');
+  if (start == std::string::npos) return "";
+  return raw.substr(start, raw.find_first_of(" ,\r", start) - start);
+}
+
+bool IsWholeNumberText(const std::string& token) {
+  size_t start = !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+  if (start == token.size()) return false;
+  return token.find_first_not_of("0123456789", start) == std::string::npos;
+}
+
+// Reads one header number and its line; false when the file ends first.
+// A number that is not whole is reported and left unknown.
+bool ReadHeaderNumber(CheckRun& run, const char* what, double& value, bool& whole, int32_t& line) {
+  if (AtTextEnd(run.file)) {
+    Report(run, 0, true, std::string("the file ends before its ") + what);
+    return false;
+  }
+  int64_t from = TextPosition(run.file);
+  line = LayoutLineNumber(run.layoutPath, from);
+  value = ReadTextNumber(run.file);
+  std::string token = RawToken(run.layoutPath, from, TextPosition(run.file));
+  whole = IsWholeNumberText(token) && std::fabs(value) <= std::numeric_limits<int32_t>::max();
+  if (!whole)
+    Report(run, line, true, std::string(what) + " " + Quoted(token) + " is not a whole number");
+  return true;
+}
+
+// False when the file ends inside its three header lines.
+bool CheckHeader(CheckRun& run) {
+  if (AtTextEnd(run.file)) {
+    Report(run, 0, true, "the file is empty; it needs a data file name, L, H and a script");
+    return false;
+  }
+  ReadTextLine(run.file);
+  double lines = 0, flag = 0;
+  bool whole = false;
+  if (!ReadHeaderNumber(run, "lines per record (L)", lines, whole, run.linesLine)) return false;
+  if (whole && lines < 1) {
+    Report(run, run.linesLine, true, "lines per record (L) must be at least 1");
+  } else if (whole) {
+    run.linesKnown = true;
+    run.linesPerRecord = static_cast<int32_t>(lines);
+  }
+  if (!ReadHeaderNumber(run, "header flag (H)", flag, whole, run.flagLine)) return false;
+  run.hasCountLine = flag != 0;
+  return true;
+}
+
+std::string NumberedTextReason(const std::string& line) {
+  if (line[0] == ' ') return "it is indented";
+  if (line[0] == '&') return "its number is not written in decimal";
+  size_t digits = line.find_first_not_of("+-0123456789");
+  if (digits != std::string::npos && std::string(".eEdD").find(line[digits]) != std::string::npos) {
+    return "its number has a fraction or an exponent";
+  }
+  return "its number is not followed by \" - \"";
+}
+
+std::string NextLine(CheckRun& run) {
+  ++run.nextLine;
+  return ReadTextLine(run.file);
+}
+
+void CheckLineBlock(CheckRun& run, int32_t blockLine) {
+  int32_t needed = run.linesKnown ? run.linesPerRecord + 1 : 1;
+  int32_t present = 0;
+  while (present < needed && !AtTextEnd(run.file)) {
+    NextLine(run);
+    ++present;
+  }
+  if (present < needed) {
+    Report(run, blockLine, true,
+           "line block needs a heading and " + std::to_string(needed - 1) +
+               " label lines; the file ends after " + std::to_string(present));
+  }
+}
+
+void CheckBodyLine(CheckRun& run, const std::string& body, int32_t line) {
+  BitLine bitLine = ParseBodyLine(body);
+  if (bitLine.kind == BodyLineKind::kTooShort) {
+    Report(run, line, true, ShortBodyLineFault(body));
+  } else if (bitLine.kind == BodyLineKind::kBitRange && !bitLine.hasDash) {
+    Report(run, line, true, MissingDashFault());
+  } else if (std::string fault = BitNumberFault(bitLine); !fault.empty()) {
+    Report(run, line, true, fault);
+  }
+}
+
+void CheckFieldBlock(CheckRun& run, double fieldNumber, int32_t blockLine) {
+  if (run.linesKnown && !(fieldNumber >= 1 && fieldNumber <= run.linesPerRecord)) {
+    Report(run, blockLine, true, FieldNumberFault(fieldNumber, run.linesPerRecord));
+  }
+  while (!AtTextEnd(run.file)) {
+    int32_t line = run.nextLine;
+    std::string body = ExpandTabs(NextLine(run));
+    if (body.empty()) return;
+    CheckBodyLine(run, body, line);
+  }
+}
+
+void CheckScript(CheckRun& run) {
+  int64_t scriptPosition = TextPosition(run.file);
+  run.nextLine = LayoutLineNumber(run.layoutPath, scriptPosition);
+  if (AtTextEnd(run.file)) {
+    Report(run, 0, true, "the file holds no script after its header lines");
+    return;
+  }
+  while (!AtTextEnd(run.file)) {
+    int32_t line = run.nextLine;
+    std::string text = ExpandTabs(NextLine(run));
+    double fieldNumber = 0;
+    switch (ClassifyScriptLine(text, fieldNumber)) {
+      case ScriptLineKind::kLineBlock:
+        CheckLineBlock(run, line);
+        break;
+      case ScriptLineKind::kFieldBlock:
+        CheckFieldBlock(run, fieldNumber, line);
+        break;
+      case ScriptLineKind::kNumberedText:
+        Report(run, line, false,
+               "line " + Quoted(text) + " is dropped: " + NumberedTextReason(text));
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CheckDataFile(CheckRun& run, const std::string& dataPath) {
+  if (access(HostPath(dataPath).c_str(), R_OK) != 0) {
+    Report(run, 1, true, "data file " + dataPath + " cannot be read");
+    return;
+  }
+  TextFile data = OpenTextInput(dataPath);
+  double count = 0;
+  if (run.hasCountLine) {
+    if (AtTextEnd(data)) {
+      Report(run, run.flagLine, true, "data file " + dataPath + " has no count line");
+      return;
+    }
+    count = ReadTextNumber(data);
+  }
+  int64_t offset = TextPosition(data);
+  CloseTextFile(data);
+  if (!run.linesKnown) return;
+  int64_t lines = SkipTextLines(dataPath, offset, std::numeric_limits<int64_t>::max());
+  int64_t records = lines / run.linesPerRecord;
+  if (lines % run.linesPerRecord != 0) {
+    Report(run, run.linesLine, true,
+           "data file " + dataPath + " holds " + std::to_string(lines) + " record lines, not a " +
+               "whole number of records of " + std::to_string(run.linesPerRecord) + " lines");
+  }
+  if (run.hasCountLine && count != static_cast<double>(records)) {
+    Report(run, run.flagLine, true,
+           "data file " + dataPath + " counts " + TrimLeftBlanks(NumberToText(count)) +
+               " records in its count line, but holds " + std::to_string(records));
+  }
+}
+
+}  // namespace
+
+std::vector<LayoutDiagnostic> CheckLayoutFile(const std::string& layoutPath,
+                                              const std::string& dataDirectory) {
+  CheckRun run{layoutPath, OpenTextInput(layoutPath)};
+  bool headerRead = CheckHeader(run);
+  if (headerRead) CheckScript(run);
+  CloseTextFile(run.file);
+  if (headerRead && !dataDirectory.empty()) {
+    TextFile layout = OpenTextInput(layoutPath);
+    std::string dataFileName = ReadTextLine(layout);
+    CloseTextFile(layout);
+    CheckDataFile(run, dataDirectory + dataFileName);
+  }
+  return run.found;
+}
+
+std::string DiagnosticText(const std::string& layoutPath, const LayoutDiagnostic& diagnostic) {
+  std::string where = layoutPath + ":";
+  if (diagnostic.line > 0) where += std::to_string(diagnostic.line) + ":";
+  return where + (diagnostic.error ? " error: " : " warning: ") + diagnostic.message;
+}

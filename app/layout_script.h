@@ -1,0 +1,92 @@
+// The layout-script interpreter: a record layout file's header, the record's
+// lines from its data file, and the display script that turns them into text.
+// The browser and vlxfex both write record text through these functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/text_file.h"
+
+// The three header lines of a layout file.
+struct RecordLayout {
+  std::string dataFileName;    // relative to the data directory, unchanged
+  int32_t linesPerRecord = 0;  // L
+  bool hasCountLine = false;   // H is not 0
+  int64_t scriptPosition = 0;  // file offset of the first script line
+};
+
+// Opens a layout file and reads its header; the file is left at the script.
+TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout);
+
+// Opens the data file and leaves it at the first line of the record; a data
+// file that ends before it ends the run with code 62.
+TextFile OpenRecordData(const std::string& dataPath, const RecordLayout& layout,
+                        int32_t recordNumber);
+// The next L lines of an open data file, each trimmed of blanks at both ends.
+std::vector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& layout,
+                                          const std::string& dataPath, int32_t recordNumber);
+
+// Runs the display script of an open layout file (at its first script line)
+// over the record values v(1)..v(L) and writes the record text to output.
+// Faults of the script are written into the text as one line naming the
+// layout file, its line and the fault.
+void RunDisplayScript(TextFile& layoutFile, const std::string& layoutPath,
+                      const RecordLayout& layout, const std::vector<std::string>& values,
+                      TextFile& output);
+
+// A record ready to be written: its layout file open at the script, and its
+// values read and the data file closed.
+struct RecordSource {
+  std::string layoutPath;
+  RecordLayout layout;
+  TextFile layoutFile;
+  std::vector<std::string> values;
+};
+// Reads the layout header and record recordNumber of dataDirectory + the
+// layout's data file name (the directory ends with its separator).
+RecordSource ReadRecordSource(const std::string& layoutPath, const std::string& dataDirectory,
+                              int32_t recordNumber);
+// Runs the script over the record into output and closes the layout file.
+void WriteRecordText(RecordSource& source, TextFile& output);
+
+// The kinds of script line, tested in this order.
+enum class ScriptLineKind { kEmpty, kLineBlock, kFieldBlock, kNumberedText, kText };
+
+// The kind of a script line after ExpandTabs; for a field block, the field
+// number it names (outside int32 range kept as a double).
+ScriptLineKind ClassifyScriptLine(const std::string& line, double& fieldNumber);
+
+// The body line kinds of a field block.
+enum class BodyLineKind { kEmpty, kTooShort, kSingleBit, kBitRange, kPlain };
+
+struct BitLine {
+  BodyLineKind kind = BodyLineKind::kPlain;
+  double first = 0;     // bit number, or the start of the range
+  double last = 0;      // end of the range
+  bool hasDash = true;  // a bit-range line names its end after a "-"
+};
+BitLine ParseBodyLine(const std::string& line);
+
+// The faults of a script, as the record text and the checker name them.
+std::string FieldNumberFault(double fieldNumber, int32_t linesPerRecord);
+std::string ShortBodyLineFault(const std::string& line);
+std::string MissingDashFault();
+// The fault of a bit line's numbers, or "" when they are bits 0 to 31 in order.
+std::string BitNumberFault(const BitLine& bits);
+// The 32 bits of a field value, false when the value lies outside
+// -2147483648 .. 4294967295.
+bool FieldBits(const std::string& value, uint32_t& bits);
+// The value a sound bit line shows for the bits of a field.
+uint32_t BitLineValue(const BitLine& bits, uint32_t fieldBits);
+
+// The layout file's line number of a file offset (1-based).
+int32_t LayoutLineNumber(const std::string& layoutPath, int64_t position);
+// "file:line: fault", the form of every fault report.
+std::string FaultLine(const std::string& layoutPath, int32_t lineNumber, const std::string& fault);
+
+// Skips up to count lines of a text file from offset under the text-file
+// rules in one bulk scan; offset moves past them. Returns the lines skipped,
+// fewer than count when the data ends first.
+int64_t SkipTextLines(const std::string& dosPath, int64_t& offset, int64_t count);
