@@ -308,8 +308,13 @@ std::string TmuxTerminal::PaneFormat(const std::string& format) {
 
 int TmuxTerminal::ProgramPid() {
   // The pane's shell runs the program as its child (env execs the program).
-  for (int i = 0; i < 100 && !std::filesystem::exists(work_ / "pid"); ++i) Sleep(0.02);
-  std::string shell = ReadAll(work_ / "pid");
+  // The file exists before the shell has written its number into it.
+  std::string shell;
+  for (int i = 0; i < 500; ++i) {
+    shell = ReadAll(work_ / "pid");
+    if (!shell.empty() && shell.back() == '\n') break;
+    Sleep(0.004);
+  }
   while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
   for (int i = 0; i < 100; ++i) {
     std::string children = ReadAll("/proc/" + shell + "/task/" + shell + "/children");

@@ -1,0 +1,151 @@
+// Escape sequences planted in a record name, a record field and the reference
+// document reach the screen as code page 437 glyphs, never as control codes:
+// the terminal's title, clipboard and screen stay the browser's.
+#include <gtest/gtest.h>
+
+#include "e2e/tmux_terminal.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kQuestion = "Which database do you wish to browse ?";
+
+// Window title, clipboard write (OSC 52, "x"), clear screen, a hyperlink
+// ended by ST, cursor home.
+const std::string kHostile =
+    "\x1b]0;pwned\x07"
+    "\x1b]52;c;eA==\x07"
+    "\x1b[2J"
+    "\x1b]8;;u\x1b\\L"
+    "\x1b[H";
+
+// kHostile as the screen must show it: ESC is the arrow left, BEL the bullet.
+std::string Glyphs(const std::string& bytes) {
+  std::string shown;
+  for (char b : bytes) {
+    if (b == '\x1b') {
+      shown += "\u2190";
+    } else if (b == '\x07') {
+      shown += "\u2022";
+    } else {
+      shown += b;
+    }
+  }
+  return shown;
+}
+
+// bytes with the non-empty entries of lines put in place of its first lines.
+std::string ReplaceLines(const std::string& bytes, const std::vector<std::string>& lines) {
+  std::string out;
+  size_t at = 0;
+  for (size_t i = 0; at < bytes.size(); ++i) {
+    size_t end = bytes.find("\r\n", at);
+    if (end == std::string::npos) end = bytes.size();
+    out += i < lines.size() && !lines[i].empty() ? lines[i] : bytes.substr(at, end - at);
+    out += "\r\n";
+    at = end + 2;
+  }
+  return out;
+}
+
+// The data and layout files, without the index files a start may add.
+std::map<std::string, std::string> GameFiles(const fs::path& game) {
+  std::map<std::string, std::string> files;
+  for (const char* folder : {"data", "plugins"}) {
+    for (const auto& [name, bytes] : SnapshotFiles(game / folder)) {
+      if (fs::path(name).extension() != ".idx") files[std::string(folder) + "/" + name] = bytes;
+    }
+  }
+  return files;
+}
+
+struct HostilePlace {
+  const char* name;
+  const char* relative;
+  // The planted file from the sample's.
+  std::string (*plant)(const std::string& sample);
+  std::vector<std::string> keys;  // from the main menu to the hostile text
+  std::string shown;              // the hostile text as glyphs, in its context
+  std::vector<std::string> leaveKeys;
+};
+
+void PrintTo(const HostilePlace& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The first dive's name (line 2) and field 2 (line 3); "!" sorts it first.
+std::string HostileName(const std::string& sample) {
+  return ReplaceLines(sample, {"", "!" + kHostile});
+}
+std::string HostileField(const std::string& sample) {
+  return ReplaceLines(sample, {"", "!Field", kHostile});
+}
+std::string HostileDocument(const std::string& sample) {
+  return "Doc " + kHostile + "\r\n" + sample;
+}
+
+class HostileText : public ::testing::TestWithParam<HostilePlace> {
+ protected:
+  TempWorkDir game_;
+  TmuxTerminal terminal_;
+};
+
+TEST_P(HostileText, ShowsAsGlyphsAndLeavesTitleClipboardAndScreenAlone) {
+  const HostilePlace& c = GetParam();
+  fs::copy(SampleDirectory(), game_.path(), fs::copy_options::recursive);
+  fs::path planted = game_.path() / c.relative;
+  WriteFileBytes(planted, c.plant(ReadFileBytes(planted)));
+  std::map<std::string, std::string> before = GameFiles(game_.path());
+
+  terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"});
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  std::string title = terminal_.PaneFormat("#{pane_title}");
+  for (const std::string& key : c.keys) terminal_.SendKey(key);
+  ASSERT_TRUE(terminal_.WaitForText(c.shown)) << terminal_.Capture().All();
+
+  EXPECT_EQ(terminal_.PaneFormat("#{pane_title}"), title);
+  EXPECT_TRUE(terminal_.PasteBuffers().empty()) << terminal_.PasteBuffers().front();
+  TerminalScreen screen = terminal_.Capture();
+  EXPECT_EQ(screen.Text(25, 27, 28), "VLX 7 - Database Browser 1.0") << screen.All();
+
+  for (const std::string& key : c.leaveKeys) terminal_.SendKey(key);
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  terminal_.SendText("q");
+  EXPECT_EQ(terminal_.WaitExit(), 0) << terminal_.StandardError();
+  EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
+  EXPECT_EQ(terminal_.PaneFormat("#{pane_title}"), title);
+  EXPECT_TRUE(GameFiles(game_.path()) == before) << "a game file changed";
+  EXPECT_FALSE(fs::exists(game_.path() / "browse.t!2"));
+  EXPECT_FALSE(fs::exists(game_.path() / "browse.ixf"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HostileText,
+                         ::testing::Values(HostilePlace{"RecordNameInThePickList",
+                                                        "data/dives.dat",
+                                                        HostileName,
+                                                        {"d", "Home"},
+                                                        "!" + Glyphs(kHostile),
+                                                        {"End", "Enter"}},
+                                           HostilePlace{"RecordNameInTheRecordView",
+                                                        "data/dives.dat",
+                                                        HostileName,
+                                                        {"d", "Home", "Enter"},
+                                                        "1 - Name [!" + Glyphs(kHostile) + "]",
+                                                        {"q"}},
+                                           HostilePlace{"RecordFieldInTheRecordView",
+                                                        "data/dives.dat",
+                                                        HostileField,
+                                                        {"d", "Home", "Enter"},
+                                                        "2 - Takeoff [" + Glyphs(kHostile) + "]",
+                                                        {"q"}},
+                                           HostilePlace{"ReferenceDocumentLine",
+                                                        "plugins/plugins.doc",
+                                                        HostileDocument,
+                                                        {"p"},
+                                                        "Doc " + Glyphs(kHostile),
+                                                        {"q"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
