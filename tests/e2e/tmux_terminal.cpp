@@ -216,11 +216,12 @@ std::vector<std::string> TmuxTerminal::Tmux(std::vector<std::string> args) {
   return lines;
 }
 
-void TmuxTerminal::Start(const std::filesystem::path& directory, const std::string& program,
-                         const std::vector<std::string>& args,
-                         const std::vector<std::string>& extraEnv) {
+std::string TmuxTerminal::ProgramCommand(const std::filesystem::path& directory,
+                                         const std::string& program,
+                                         const std::vector<std::string>& args,
+                                         const std::vector<std::string>& extraEnv) {
   std::string command = "cd " + ShellQuote(directory.string()) + " && printf '%s\\n' " +
-                        ShellQuote(kShellMarker) + " && echo $$ > " +
+                        ShellQuote(kShellMarker) + " && echo $BASHPID > " +
                         ShellQuote((work_ / "pid").string()) +
                         " && env LANG=C.UTF-8 LC_ALL=C.UTF-8";
   for (const std::string& e : extraEnv) command += " " + ShellQuote(e);
@@ -233,11 +234,28 @@ void TmuxTerminal::Start(const std::filesystem::path& directory, const std::stri
   command += "; echo $s > " + ShellQuote((work_ / "status.tmp").string()) + "; mv " +
              ShellQuote((work_ / "status.tmp").string()) + " " +
              ShellQuote((work_ / "status").string());
+  return command;
+}
+
+void TmuxTerminal::Start(const std::filesystem::path& directory, const std::string& program,
+                         const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv) {
   // The pane stays alive with the screen as the program left it: a dead pane
   // is redrawn by tmux, hiding the cursor and the shell's lines.
-  command += "; exec sleep 86400";
+  std::string command = ProgramCommand(directory, program, args, extraEnv) + "; exec sleep 86400";
   // bash, unlike dash, outlives a Ctrl+C that the program handles itself.
   Tmux({"new-session", "-d", "-x", "80", "-y", "25", "bash", "-c", command});
+}
+
+void TmuxTerminal::StartUnderJobControl(const std::filesystem::path& directory,
+                                        const std::string& program,
+                                        const std::vector<std::string>& args) {
+  Tmux({"new-session", "-d", "-x", "80", "-y", "25", "env", "PS1=$ ", "bash", "--norc",
+        "--noprofile", "-i"});
+  for (int i = 0; i < 200 && Capture().All().find("$ ") == std::string::npos; ++i) Sleep(0.02);
+  // One job in parentheses, so a stop halts the program and what follows it.
+  SendText("(" + ProgramCommand(directory, program, args, {}) + ")");
+  SendKey("Enter");
 }
 
 void TmuxTerminal::SendKey(const std::string& tmuxKeyName) {
@@ -261,6 +279,10 @@ void TmuxTerminal::ClickLeft(int row, int column) {
   std::string at = std::to_string(column) + ";" + std::to_string(row);
   SendBytes("\x1b[<0;" + at + "M");
   SendBytes("\x1b[<0;" + at + "m");
+}
+
+void TmuxTerminal::Resize(int columns, int rows) {
+  Tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 TerminalScreen TmuxTerminal::Capture() {

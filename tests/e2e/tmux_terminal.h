@@ -41,12 +41,18 @@ class TmuxTerminal {
   // line first, so a test can see that it comes back. extraEnv: NAME=value.
   void Start(const std::filesystem::path& directory, const std::string& program,
              const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+  // Starts program as a job of an interactive shell, where Ctrl+Z stops it
+  // and "fg" resumes it.
+  void StartUnderJobControl(const std::filesystem::path& directory, const std::string& program,
+                            const std::vector<std::string>& args);
   // Named tmux keys ("Tab", "Enter", "Down", "BTab", "M-a", "C-c") or literal text.
   void SendKey(const std::string& tmuxKeyName);
   void SendText(const std::string& text);
   void SendBytes(const std::string& bytes);
   // An SGR mouse report: press then release of the left button at a 1-based cell.
   void ClickLeft(int row, int column);
+  // Resizes the terminal, as a person dragging the window's corner would.
+  void Resize(int columns, int rows);
 
   TerminalScreen Capture();
   // Waits until the screen contains text; false on timeout.
@@ -71,6 +77,9 @@ class TmuxTerminal {
   static const char* kShellMarker;
 
  private:
+  std::string ProgramCommand(const std::filesystem::path& directory, const std::string& program,
+                             const std::vector<std::string>& args,
+                             const std::vector<std::string>& extraEnv);
   std::vector<std::string> Tmux(std::vector<std::string> args);
   std::string socket_;
   std::filesystem::path work_;

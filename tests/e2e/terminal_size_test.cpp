@@ -1,0 +1,64 @@
+// The page in terminals of other sizes and across a suspend: a small terminal
+// shows a notice until it is large enough, every resize repaints, and Ctrl+Z
+// gives the terminal back until the job is resumed, which repaints.
+#include <gtest/gtest.h>
+
+
+#include "e2e/tmux_terminal.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kQuestion = "Which database do you wish to browse ?";
+
+class TerminalSize : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy(SampleDirectory(), game_.path(), fs::copy_options::recursive);
+    terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"});
+    ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  }
+  TempWorkDir game_;
+  TmuxTerminal terminal_;
+};
+
+TEST_F(TerminalSize, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  terminal_.Resize(60, 20);
+  ASSERT_TRUE(terminal_.WaitForText("80 x 25")) << terminal_.Capture().All();
+  EXPECT_EQ(terminal_.Capture().All().find(kQuestion), std::string::npos);
+  terminal_.Resize(100, 30);
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  TerminalScreen screen = terminal_.Capture();
+  // The page sits at the top-left corner; the title line stays on row 25.
+  EXPECT_EQ(screen.Text(25, 27, 28), "VLX 7 - Database Browser 1.0");
+  EXPECT_EQ(screen.Text(1, 11, 3), " ╔═");
+  terminal_.Resize(80, 25);
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion));
+  terminal_.SendText("q");
+  EXPECT_EQ(terminal_.WaitExit(), 0);
+  EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
+}
+
+TEST(Suspend, CtrlZGivesTheTerminalBackAndFgTakesItAgainAndRepaints) {
+  TempWorkDir game;
+  fs::copy(SampleDirectory(), game.path(), fs::copy_options::recursive);
+  TmuxTerminal terminal;
+  terminal.StartUnderJobControl(game.path(), BrowserPath(), {"plugins", "1"});
+  ASSERT_TRUE(terminal.WaitForText(kQuestion)) << terminal.Capture().All();
+  terminal.SendKey("C-z");
+  ASSERT_TRUE(terminal.WaitForText("Stopped")) << terminal.Capture().All();
+  EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
+  EXPECT_NE(terminal.Capture().All().find(TmuxTerminal::kShellMarker), std::string::npos);
+  terminal.SendText("fg");
+  terminal.SendKey("Enter");
+  ASSERT_TRUE(terminal.WaitForText(kQuestion)) << terminal.Capture().All();
+  EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{mouse_any_flag}"), "11");
+  EXPECT_EQ(terminal.Capture().Text(25, 27, 28), "VLX 7 - Database Browser 1.0");
+  terminal.SendText("q");
+  EXPECT_EQ(terminal.WaitExit(), 0);
+  EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
+}
+
+}  // namespace
