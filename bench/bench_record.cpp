@@ -1,35 +1,44 @@
-// The record view's cost for the last record of a full wrestler database:
-// reading the layout, skipping to the record and writing its text, next to
-// `wc -l` over the same data file and `sed -n` printing the same lines.
-// Usage: bench_record [GAMEDIR] (made with generate_game when missing).
+// The record view of the last record of a full wrestler database, through the
+// real browser in a pseudo-terminal: from the choice to the drawn viewer,
+// beside `wc -l` over the data file and `sed -n` printing the same lines.
+// Usage: bench_record [DATADIR] (the game is made with generate_game when missing).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/layout_script.h"
 #include "kit/text_file.h"
+#include "support/pty_session.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 7;
-
-double Milliseconds(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
+constexpr const char* kSeed = "1";
+constexpr double kTimeout = 60;
+constexpr double kStartTimeout = 180;
+constexpr double kTarget = 1.5;
+constexpr int64_t kLinesPerRecord = 120;
+// generate_game names the last record of every database so.
+const char kLastName[] = "Zzyzx Last Record";
+const char kSearchWord[] = "Zzyzx";
+const char kMenuText[] = "Which database";
+const char kChoiceTitle[] = "Please make your choice.";
+const char kSearchQuestion[] = "What string do you want to search for ?";
+const char kStatusText[] = "Press 'q' when finished.";
 
 // Runs a program with its output thrown away; false when it fails.
 bool RunQuietly(std::vector<std::string> args) {
@@ -48,58 +57,163 @@ bool RunQuietly(std::vector<std::string> args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The best of kRuns, so that a cold cache or a busy moment does not count.
-template <typename Work>
-double BestTime(Work work) {
+// The best wall time of kRuns runs of a program, so that a busy moment does not count.
+double BestProgramSeconds(const std::vector<std::string>& args) {
   double best = 1e30;
   for (int run = 0; run < kRuns; ++run) {
-    Clock::time_point start = Clock::now();
-    work();
-    best = std::min(best, Milliseconds(start, Clock::now()));
+    double start = WallSeconds();
+    if (!RunQuietly(args)) throw std::runtime_error("cannot run " + args[0]);
+    best = std::min(best, WallSeconds() - start);
   }
   return best;
 }
 
-void WriteLastRecord(int32_t record) {
-  RecordSource source = ReadRecordSource("plugins\\wrestlrs.fex", "data\\", record);
-  TextFile output = CreateTextOutput("browse.t!2");
-  WriteRecordText(source, output);
-  CloseTextFile(output);
+// True when the wrestler file ends with the record the search can find; a
+// game made by an older generator lacks it.
+bool LastRecordIsNamed(const fs::path& game) {
+  fs::path data = game / "data" / "wrestlrs.dat";
+  std::ifstream in(data, std::ios::binary);
+  if (!in) return false;
+  std::streamoff size = static_cast<std::streamoff>(fs::file_size(data));
+  std::streamoff tail = std::min<std::streamoff>(size, 4096);
+  in.seekg(size - tail);
+  std::string bytes(static_cast<size_t>(tail), '\0');
+  in.read(bytes.data(), tail);
+  return bytes.find(std::string("\r\n") + kLastName + "\r\n") != std::string::npos;
+}
+
+// The full-scale game that the start-up benchmark also uses, made again
+// when it is missing or lacks the named last record.
+fs::path PrepareGame(const fs::path& root) {
+  fs::path game = root / "start-1-1";
+  fs::path marker = game / (std::string(".made-seed-") + kSeed);
+  if (fs::exists(marker) && LastRecordIsNamed(game)) return game;
+  std::printf("writing the game in %s\n", game.c_str());
+  std::fflush(stdout);
+  fs::remove(marker);
+  std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
+  if (!RunQuietly({generator, game.string(), "1", kSeed}) || !LastRecordIsNamed(game))
+    throw std::runtime_error("cannot make the game in " + game.string());
+  std::ofstream(marker) << "complete\n";
+  return game;
+}
+
+int32_t RecordCount(const fs::path& game) {
+  std::ifstream countLine(game / "data" / "wrestlrs.dat");
+  int32_t records = 0;
+  countLine >> records;
+  if (records < 1) throw std::runtime_error("data/wrestlrs.dat holds no records");
+  return records;
+}
+
+void Expect(PtySession& session, bool ok, const std::string& what) {
+  if (ok) return;
+  size_t from = session.output.size() > 4000 ? session.output.size() - 4000 : 0;
+  throw std::runtime_error("the browser did not show " + what + "; its last output:\n" +
+                           session.output.substr(from));
+}
+
+void SendAndWait(PtySession& session, const std::string& keys, const std::string& text) {
+  MarkSession(session);
+  WriteToSession(session, keys);
+  Expect(session, WaitForText(session, text, kTimeout), "\"" + text + "\"");
+}
+
+// From the main menu: the wrestler list, the search to the last record, then
+// the clock from Enter until the viewer shows the record; back to the menu.
+double TimeOneView(PtySession& session) {
+  SendAndWait(session, "w", kChoiceTitle);
+  SendAndWait(session, "s", kSearchQuestion);
+  SendAndWait(session, std::string(kSearchWord) + "\r", kLastName);
+  Expect(session, WaitForQuiet(session, 0.2, kTimeout), "a quiet pick list");
+  MarkSession(session);
+  double start = WallSeconds();
+  WriteToSession(session, "\r");
+  Expect(session, WaitForText(session, kStatusText, kTimeout), "the viewer's status row");
+  Expect(session, WaitForText(session, kLastName, kTimeout), "the record's name in the viewer");
+  double seconds = WallSeconds() - start;
+  Expect(session, WaitForQuiet(session, 0.1, kTimeout), "a quiet viewer");
+  SendAndWait(session, "q", kMenuText);
+  Expect(session, WaitForQuiet(session, 0.1, kTimeout), "a quiet main menu");
+  return seconds;
+}
+
+struct ViewTimes {
+  double best = 1e30;
+  double median = 0;
+};
+
+ViewTimes TimeViews(const fs::path& game) {
+  PtyOptions options;
+  options.workingDirectory = game.string();
+  PtySession session =
+      StartPtySession({std::string(VLX_BINARY_DIR) + "/vlxbrowse", "plugins", "1"}, options);
+  std::vector<double> seconds;
+  try {
+    Expect(session, WaitForText(session, kMenuText, kStartTimeout), "the main menu");
+    Expect(session, WaitForQuiet(session, 0.2, kTimeout), "a quiet main menu");
+    // One view first, so that the file cache holds the data file as it does for the peers.
+    TimeOneView(session);
+    for (int run = 0; run < kRuns; ++run) seconds.push_back(TimeOneView(session));
+    WriteToSession(session, "q");
+    WaitForExit(session, 10.0);
+  } catch (...) {
+    EndSession(session);
+    throw;
+  }
+  EndSession(session);
+  std::sort(seconds.begin(), seconds.end());
+  return {seconds.front(), seconds[seconds.size() / 2]};
+}
+
+// The record text alone, written in this process: layout, skip and script.
+double BestInProcessSeconds(const fs::path& game, int32_t record) {
+  fs::path before = fs::current_path();
+  fs::current_path(game);
+  double best = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    double start = WallSeconds();
+    RecordSource source = ReadRecordSource("plugins\\wrestlrs.fex", "data\\", record);
+    TextFile output = CreateTextOutput("browse.t!2");
+    WriteRecordText(source, output);
+    CloseTextFile(output);
+    best = std::min(best, WallSeconds() - start);
+  }
+  fs::remove("browse.t!2");
+  fs::current_path(before);
+  return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path game = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vlx_bench_game";
-  if (!fs::exists(game / "data" / "wrestlrs.dat")) {
-    std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
-    if (!RunQuietly({generator, game.string(), "1", "7"})) {
-      std::fprintf(stderr, "bench_record: %s could not make %s\n", generator.c_str(), game.c_str());
-      return 1;
-    }
-  }
-  fs::current_path(game);
-  std::ifstream countLine("data/wrestlrs.dat");
-  int32_t records = 0;
-  countLine >> records;
-  if (records < 1) {
-    std::fprintf(stderr, "bench_record: data/wrestlrs.dat holds no records\n");
+  try {
+    fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
+    if (!fs::exists(std::string(VLX_BINARY_DIR) + "/vlxbrowse"))
+      throw std::runtime_error(std::string(VLX_BINARY_DIR) + "/vlxbrowse is not built");
+    fs::path game = PrepareGame(root);
+    int32_t records = RecordCount(game);
+    const int64_t first = 2 + (records - 1) * kLinesPerRecord;
+    const std::string range =
+        std::to_string(first) + "," + std::to_string(first + kLinesPerRecord - 1) + "p";
+    const std::string data = (game / "data" / "wrestlrs.dat").string();
+
+    ViewTimes view = TimeViews(game);
+    double wc = BestProgramSeconds({"wc", "-l", data});
+    double sed = BestProgramSeconds({"sed", "-n", range, data});
+    double inProcess = BestInProcessSeconds(game, records);
+
+    double ratio = view.best / wc;
+    std::printf(
+        "record view, last of %d wrestlers: %.1f ms   wc -l: %.1f ms   ratio %.2f (target <= "
+        "%g)   sed -n: %.1f ms%s\n",
+        records, view.best * 1e3, wc * 1e3, ratio, kTarget, sed * 1e3,
+        ratio <= kTarget ? "" : "   MISSED");
+    std::printf("  record view median of %d: %.1f ms; record text alone, in process: %.1f ms\n",
+                kRuns, view.median * 1e3, inProcess * 1e3);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_record: %s\n", e.what());
     return 1;
   }
-  const int64_t linesPerRecord = 120;
-  const int64_t first = 2 + (records - 1) * linesPerRecord;
-  const std::string range =
-      std::to_string(first) + "," + std::to_string(first + linesPerRecord - 1) + "p";
-
-  double view = BestTime([&] { WriteLastRecord(records); });
-  double wc = BestTime([] { RunQuietly({"wc", "-l", "data/wrestlrs.dat"}); });
-  double sed = BestTime([&] { RunQuietly({"sed", "-n", range, "data/wrestlrs.dat"}); });
-  fs::remove("browse.t!2");
-
-  std::printf("record text of record %d (%lld lines skipped), best of %d:\n", records,
-              static_cast<long long>(first - 2), kRuns);
-  std::printf("  vlxbrowse record view  %8.2f ms  (%.2f x wc -l)\n", view, view / wc);
-  std::printf("  wc -l                  %8.2f ms\n", wc);
-  std::printf("  sed -n '%s'  %8.2f ms\n", range.c_str(), sed);
   return 0;
 }

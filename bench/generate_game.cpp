@@ -23,6 +23,9 @@ constexpr GameDatabase kGameDatabases[] = {
 };
 
 constexpr int kRecordLimit = 32767;
+// The last record of every database gets a name no generated word can hold,
+// so that a benchmark can reach it with the pick list's search.
+constexpr const char kLastRecordName[] = "Zzyzx Last Record";
 constexpr uint64_t kFieldLimits[] = {1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 const char* const kSyllables[] = {"ka",  "ro",  "mu",  "zen", "tor", "el",  "bra", "vi",
@@ -75,7 +78,10 @@ bool WriteDataFile(const std::filesystem::path& path, const GameDatabase& db, in
   std::string text = std::to_string(records) + "\r\n";
   bool ok = true;
   for (int k = 0; k < records && ok; ++k) {
-    text += RecordName(random) + "\r\n";
+    // The random name is drawn even for the last record, so every other
+    // byte of the game stays as an older generator made it.
+    std::string name = RecordName(random);
+    text += (k == records - 1 ? std::string(kLastRecordName) : name) + "\r\n";
     for (int line = 1; line < db.linesPerRecord; ++line) {
       // Four to nine digits bring the lines near the game's own sizes.
       text += std::to_string(kFieldLimits[random() % std::size(kFieldLimits)] + random() % 1000);
