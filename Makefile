@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test bench clean configure
+.PHONY: all run test bench clean configure fuzz test-sanitize
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,6 +25,43 @@ test: all
 
 bench: all
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+# Every unit and end-to-end test again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report fails the run.
+ASAN_BUILD ?= build-asan
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+test-sanitize:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLX_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Each fuzz target for FUZZ_SECONDS (clang, libFuzzer). New inputs go to a
+# corpus copy in the build directory, never to the committed seeds; a finding
+# is written to $(FUZZ_BUILD)/fuzz-findings/<target>/ and fails the run.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TIMEOUT ?= 10
+FUZZ_FLAGS ?=
+FUZZ_DIR = $(abspath $(FUZZ_BUILD))
+
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_COMPILER=clang++ -DVLX_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $$(cat $(FUZZ_BUILD)/tests/fuzz/fuzz_targets.txt)
+	@for t in $$(cat $(FUZZ_BUILD)/tests/fuzz/fuzz_targets.txt); do \
+	  corpus=$(FUZZ_DIR)/fuzz-corpus/$$t; findings=$(FUZZ_DIR)/fuzz-findings/$$t; \
+	  regressions=$(CURDIR)/tests/fuzz/regressions/$$t; \
+	  mkdir -p $$corpus $$findings; cp -n tests/fuzz/corpus/$$t/* $$corpus/ 2>/dev/null || true; \
+	  [ -d $$regressions ] || regressions=; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/tests/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) \
+	    -rss_limit_mb=2048 -artifact_prefix=$$findings/ $(FUZZ_FLAGS) $$corpus $$regressions \
+	    > $(FUZZ_DIR)/$$t.log 2>&1 \
+	    || { tail -n 60 $(FUZZ_DIR)/$$t.log; echo "fuzz: $$t failed, input in $$findings"; exit 1; }; \
+	  grep -E '^Done' $(FUZZ_DIR)/$$t.log; \
+	done
 
 clean:
 	rm -rf $(BUILD)
