@@ -14,6 +14,7 @@
 
 #include "kit/fatal_error.h"
 #include "kit/text_file.h"
+#include "support/catch_fatal.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -123,28 +124,17 @@ TEST(BuildRecordIndex, LineEndAcrossReadBoundaries) {
 TEST(BuildRecordIndex, MissingFilesEndTheRunNamingThem) {
   TempWorkDir dir;
   std::vector<int64_t> offsets;
-  try {
-    BuildRecordIndex("data\\none.dat", 2, offsets, "data\\none.idx", 1);
-    FAIL() << "no error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.status, kPathNotFound);
-    EXPECT_NE(e.message.find("data\\none.dat"), std::string::npos);
-  }
+  FatalError e =
+      CatchFatal([&] { BuildRecordIndex("data\\none.dat", 2, offsets, "data\\none.idx", 1); });
+  EXPECT_EQ(e.status, kPathNotFound);
+  EXPECT_NE(e.message.find("data\\none.dat"), std::string::npos);
   std::filesystem::create_directory("data");
-  try {
-    BuildRecordIndex("data\\none.dat", 2, offsets, "data\\none.idx", 1);
-    FAIL() << "no error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.status, kFileNotFound);
-  }
+  e = CatchFatal([&] { BuildRecordIndex("data\\none.dat", 2, offsets, "data\\none.idx", 1); });
+  EXPECT_EQ(e.status, kFileNotFound);
   WriteFileBytes("data/empty.dat", "");
-  try {
-    BuildRecordIndex("data\\empty.dat", 2, offsets, "data\\empty.idx", 1);
-    FAIL() << "no error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.status, kInputPastEnd);
-    EXPECT_NE(e.message.find("data\\empty.dat"), std::string::npos);
-  }
+  e = CatchFatal([&] { BuildRecordIndex("data\\empty.dat", 2, offsets, "data\\empty.idx", 1); });
+  EXPECT_EQ(e.status, kInputPastEnd);
+  EXPECT_NE(e.message.find("data\\empty.dat"), std::string::npos);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"), {}), 1);
 }
 
@@ -225,13 +215,10 @@ TEST(ReadRecordCount, CountAboveTheRecordLimitIsAnOverflow) {
   for (const char* line : {"32768\r\n", "1e10\r\n"}) {
     TempWorkDir dir;
     WriteFileBytes("data/t.dat", line);
-    try {
-      ReadRecordCount("data\\t.dat");
-      FAIL() << "no error for " << line;
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.status, kOverflow);
-      EXPECT_NE(e.message.find("data\\t.dat"), std::string::npos);
-    }
+    SCOPED_TRACE(line);
+    FatalError e = CatchFatal([] { ReadRecordCount("data\\t.dat"); });
+    EXPECT_EQ(e.status, kOverflow);
+    EXPECT_NE(e.message.find("data\\t.dat"), std::string::npos);
   }
 }
 

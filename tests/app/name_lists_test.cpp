@@ -10,6 +10,7 @@
 #include "app/database_files.h"
 #include "app/name_order.h"
 #include "kit/fatal_error.h"
+#include "support/catch_fatal.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -250,39 +251,28 @@ TEST_F(NameListsTest, OnlyRecordsWithAnIndexEntryAreListed) {
 TEST_F(NameListsTest, IndexEntryPastTheDataEndNamesTheIndex) {
   for (const char* index : {" 3 \r\n 9999 \r\n", " 3 \r\n-20\r\n"}) {
     WriteFileBytes("data/objects.idx", index);
-    try {
-      LoadDatabaseList(6);
-      FAIL() << "no error";
-    } catch (const FatalError& e) {
-      EXPECT_EQ(e.status, kInputPastEnd);
-      EXPECT_NE(e.message.find("data\\objects.idx"), std::string::npos) << e.message;
-      EXPECT_NE(e.message.find("deleting"), std::string::npos) << e.message;
-    }
+    SCOPED_TRACE(index);
+    FatalError e = CatchFatal([] { LoadDatabaseList(6); });
+    EXPECT_EQ(e.status, kInputPastEnd);
+    EXPECT_NE(e.message.find("data\\objects.idx"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("deleting"), std::string::npos) << e.message;
   }
 }
 
 TEST_F(NameListsTest, CountAboveTheRecordLimitEndsTheRunBeforeIndexing) {
   WriteDatabase(1, {"Zed"}, 40000);
-  try {
-    LoadDatabaseList(1);
-    FAIL() << "no error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.status, kOverflow);
-    EXPECT_NE(e.message.find("data\\wrestlrs.dat"), std::string::npos);
-  }
+  FatalError e = CatchFatal([] { LoadDatabaseList(1); });
+  EXPECT_EQ(e.status, kOverflow);
+  EXPECT_NE(e.message.find("data\\wrestlrs.dat"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("data/wrestlrs.idx"));
 }
 
 TEST_F(NameListsTest, ParallelStartReportsTheFirstFailureInMenuOrder) {
   WriteDatabase(2, {"Suplex"}, 40000);
   std::filesystem::remove("data/managers.dat");
-  try {
-    LoadAllDatabaseLists();
-    FAIL() << "no error";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.status, kOverflow);
-    EXPECT_NE(e.message.find("data\\moves.dat"), std::string::npos);
-  }
+  FatalError e = CatchFatal([] { LoadAllDatabaseLists(); });
+  EXPECT_EQ(e.status, kOverflow);
+  EXPECT_NE(e.message.find("data\\moves.dat"), std::string::npos);
 }
 
 TEST_F(NameListsTest, FullDatabaseKeepsARowForCancel) {

@@ -7,33 +7,17 @@
 #include <map>
 #include <thread>
 
-#include "e2e/tmux_terminal.h"
-#include "support/temp_dir.h"
+#include "e2e/browser_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* kQuestion = "Which database do you wish to browse ?";
-const char* kChoiceTitle = "Please make your choice.";
-const char* kViewerHelp = "Scroll through the text using Cursor Up, Cursor Down, PgUp and PgDn.";
-
-std::map<std::string, std::string> FilesBelow(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), dir).string()] = ReadFileBytes(entry.path());
-    }
-  }
-  return files;
-}
-
-class Browse : public ::testing::Test {
+class Browse : public BrowserTest {
  protected:
   void SetUp() override {
-    fs::copy(SampleDirectory(), game_.path(), fs::copy_options::recursive);
-    terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"});
-    ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+    BrowserTest::SetUp();
+    StartAtMainMenu();
   }
   void Open(const std::string& hotLetter) {
     terminal_.SendText(hotLetter);
@@ -54,14 +38,16 @@ class Browse : public ::testing::Test {
                   << terminal_.Capture().All();
     return false;
   }
-  void BackToMenuAndQuit() {
-    ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
-    terminal_.SendText("q");
-    EXPECT_EQ(terminal_.WaitExit(), 0);
+  // Searches with key for text that is nowhere, and dismisses the notice.
+  void SearchInVain(const std::string& key, const std::string& text, const std::string& notice) {
+    terminal_.SendText(key);
+    ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
+    terminal_.SendText(text);
+    terminal_.SendKey("Enter");
+    ASSERT_TRUE(terminal_.WaitForText(notice)) << terminal_.Capture().All();
+    terminal_.SendKey("Enter");
+    ASSERT_TRUE(terminal_.WaitForNoText(notice));
   }
-
-  TempWorkDir game_;
-  TmuxTerminal terminal_;
 };
 
 TEST_F(Browse, ChoiceMenuOpensOnCancelAndCancelReturnsToTheMenu) {
@@ -70,7 +56,7 @@ TEST_F(Browse, ChoiceMenuOpensOnCancelAndCancelReturnsToTheMenu) {
   EXPECT_TRUE(Highlighted(19, "───────────────────────"));
   EXPECT_NE(terminal_.Capture().Row(19).find(" Cancel "), std::string::npos);
   terminal_.SendKey("Enter");
-  BackToMenuAndQuit();
+  QuitFromMainMenu();
 }
 
 TEST_F(Browse, HomePgDnAndEndMoveThroughTheSortedList) {
@@ -85,30 +71,24 @@ TEST_F(Browse, HomePgDnAndEndMoveThroughTheSortedList) {
   EXPECT_TRUE(Highlighted(3, "Big Oskar Lund"));
   terminal_.SendKey("End");
   terminal_.SendKey("Space");  // Space on the Cancel row chooses it
-  BackToMenuAndQuit();
+  QuitFromMainMenu();
 }
 
 TEST_F(Browse, SearchFindsWrapsAndReportsNothingFound) {
   Open("m");
   terminal_.SendKey("Home");
   terminal_.SendText("s");
-  ASSERT_TRUE(terminal_.WaitForText("What string do you want to search for ?"));
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
   terminal_.SendText("SUPLEX");
   terminal_.SendKey("Enter");
   // Articles are stripped from moves: "an Overhead Suplex" sorts under O.
   ASSERT_TRUE(terminal_.WaitForNoText("What string do you want"));
   std::string first = terminal_.Capture().All();
   EXPECT_EQ(first.find("an Overhead"), std::string::npos);
-  terminal_.SendText("s");
-  ASSERT_TRUE(terminal_.WaitForText("What string do you want to search for ?"));
-  terminal_.SendText("no such move");
-  terminal_.SendKey("Enter");
-  ASSERT_TRUE(terminal_.WaitForText("String not found !")) << terminal_.Capture().All();
-  terminal_.SendKey("Enter");
-  ASSERT_TRUE(terminal_.WaitForNoText("String not found !"));
+  ASSERT_NO_FATAL_FAILURE(SearchInVain("s", "no such move", "String not found !"));
   terminal_.SendKey("End");
   terminal_.SendKey("Enter");
-  BackToMenuAndQuit();
+  QuitFromMainMenu();
 }
 
 TEST_F(Browse, AnEmptyRowOfTheManagerListShowsNoRecord) {
@@ -117,7 +97,7 @@ TEST_F(Browse, AnEmptyRowOfTheManagerListShowsNoRecord) {
   terminal_.SendKey("Home");
   EXPECT_TRUE(Highlighted(2, std::string(54, ' ')));
   terminal_.SendKey("Enter");
-  BackToMenuAndQuit();
+  QuitFromMainMenu();
   EXPECT_FALSE(fs::exists(game_.path() / "browse.t!2"));
 }
 
@@ -138,7 +118,7 @@ TEST_P(BrowseRecord, ShowsTheFirstRecordAndLeavesNoTemporaryFiles) {
   EXPECT_TRUE(fs::exists(game_.path() / "browse.t!2"));
   EXPECT_TRUE(fs::exists(game_.path() / "browse.ixf"));
   terminal_.SendText("q");
-  BackToMenuAndQuit();
+  QuitFromMainMenu();
   EXPECT_FALSE(fs::exists(game_.path() / "browse.t!2"));
   EXPECT_FALSE(fs::exists(game_.path() / "browse.ixf"));
 }
@@ -154,34 +134,28 @@ TEST_F(Browse, ReferenceDocumentShowsSearchesAndReturns) {
   terminal_.SendText("p");
   ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
   EXPECT_TRUE(terminal_.WaitForText("PLUGIN PROGRAMMER'S REFERENCE"));
-  terminal_.SendText("/");
-  ASSERT_TRUE(terminal_.WaitForText("What string do you want to search for ?"));
-  terminal_.SendText("no such words anywhere");
-  terminal_.SendKey("Enter");
-  ASSERT_TRUE(terminal_.WaitForText("Not found !")) << terminal_.Capture().All();
-  terminal_.SendKey("Enter");
-  ASSERT_TRUE(terminal_.WaitForNoText("Not found !"));
+  ASSERT_NO_FATAL_FAILURE(SearchInVain("/", "no such words anywhere", "Not found !"));
   terminal_.SendText("s");
-  ASSERT_TRUE(terminal_.WaitForText("What string do you want to search for ?"));
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
   terminal_.SendKey("C-h");  // Ctrl+Backspace as terminals send it: clears the text
   terminal_.SendText("vlxfex");
   terminal_.SendKey("Enter");
   ASSERT_TRUE(terminal_.WaitForNoText("What string do you want"));
   EXPECT_TRUE(terminal_.WaitForText("vlxfex")) << terminal_.Capture().All();
   terminal_.SendText("q");
-  BackToMenuAndQuit();
+  QuitFromMainMenu();
   EXPECT_FALSE(fs::exists(game_.path() / "browse.ixf"));
 }
 
 TEST_F(Browse, NothingButMissingIndexFilesIsWrittenBelowData) {
-  std::map<std::string, std::string> before = FilesBelow(SampleDirectory() / "data");
+  std::map<std::string, std::string> before = SnapshotFiles(SampleDirectory() / "data");
   Open("f");
   terminal_.SendKey("Home");
   terminal_.SendKey("Enter");
   ASSERT_TRUE(terminal_.WaitForText(kViewerHelp));
   terminal_.SendText("q");
-  BackToMenuAndQuit();
-  std::map<std::string, std::string> after = FilesBelow(game_.path() / "data");
+  QuitFromMainMenu();
+  std::map<std::string, std::string> after = SnapshotFiles(game_.path() / "data");
   for (const auto& [name, bytes] : before) EXPECT_EQ(after[name], bytes) << name << " changed";
   for (const auto& [name, bytes] : after) {
     if (before.count(name) == 0) {

@@ -1,13 +1,12 @@
 // The command tail and the start-up failures, seen from outside: refusals
 // leave the terminal untouched; fatal errors report the code and the file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "e2e/tmux_terminal.h"
-#include "support/temp_dir.h"
+#include "e2e/browser_fixture.h"
 
 extern char** environ;
 
@@ -42,7 +41,8 @@ RunResult RunWithoutTerminal(const std::vector<std::string>& args) {
   RunResult result;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(pipes[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(n));
+  while ((n = read(pipes[0], buffer, sizeof buffer)) > 0)
+    result.output.append(buffer, static_cast<size_t>(n));
   close(pipes[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -65,13 +65,14 @@ TEST_P(CommandLineRefusal, PrintsTheMessageAndExitsTwoWithoutTouchingAnything) {
   EXPECT_TRUE(fs::is_empty(dir.path())) << "the refusal wrote a file";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tails, CommandLineRefusal,
-    ::testing::Values(RefusedTail{"Empty", {}}, RefusedTail{"EmptyArgument", {""}},
-                      RefusedTail{"BlanksOnly", {"   "}}, RefusedTail{"OneWord", {"C:\\GAME"}},
-                      RefusedTail{"TabInsteadOfBlank", {"C:\\GAME\t1"}},
-                      RefusedTail{"LeadingBlanksOneWord", {"   plugins"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tails, CommandLineRefusal,
+                         ::testing::Values(RefusedTail{"Empty", {}},
+                                           RefusedTail{"EmptyArgument", {""}},
+                                           RefusedTail{"BlanksOnly", {"   "}},
+                                           RefusedTail{"OneWord", {"C:\\GAME"}},
+                                           RefusedTail{"TabInsteadOfBlank", {"C:\\GAME\t1"}},
+                                           RefusedTail{"LeadingBlanksOneWord", {"   plugins"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct StartFailure {
   const char* name;
@@ -84,7 +85,7 @@ class StartUpFailure : public ::testing::TestWithParam<StartFailure> {};
 
 TEST_P(StartUpFailure, ReportsTheCodeAndTheFileAfterGivingTheTerminalBack) {
   TempWorkDir game;
-  fs::copy(SampleDirectory(), game.path(), fs::copy_options::recursive);
+  CopySampleGame(game.path());
   const StartFailure& c = GetParam();
   if (c.noDataDirectory) {
     fs::remove_all(game.path() / "data");
@@ -94,7 +95,7 @@ TEST_P(StartUpFailure, ReportsTheCodeAndTheFileAfterGivingTheTerminalBack) {
     WriteFileBytes(game.path() / "data" / "vlx.inf", c.vlxInf);
   }
   TmuxTerminal terminal;
-  terminal.Start(game.path(), BrowserPath(), {"plugins", "1"});
+  StartBrowser(terminal, game.path());
   EXPECT_EQ(terminal.WaitExit(), c.code);
   std::string report = terminal.StandardError();
   EXPECT_EQ(report.rfind("Error " + std::to_string(c.code) + "\n", 0), 0u) << report;
@@ -102,13 +103,12 @@ TEST_P(StartUpFailure, ReportsTheCodeAndTheFileAfterGivingTheTerminalBack) {
   EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StartUpFailure,
-    ::testing::Values(StartFailure{"MissingFile", nullptr, false, 53},
-                      StartFailure{"MissingDataDirectory", nullptr, true, 76},
-                      StartFailure{"TwoNumbers", "500,800\r\n", false, 62},
-                      StartFailure{"EmptyFile", "", false, 62}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StartUpFailure,
+                         ::testing::Values(StartFailure{"MissingFile", nullptr, false, 53},
+                                           StartFailure{"MissingDataDirectory", nullptr, true, 76},
+                                           StartFailure{"TwoNumbers", "500,800\r\n", false, 62},
+                                           StartFailure{"EmptyFile", "", false, 62}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AcceptedTail {
   const char* name;
@@ -127,11 +127,10 @@ TEST_P(CommandLineAccepted, StartsTheBrowser) {
   EXPECT_EQ(terminal.StandardError().rfind("Error 76\n", 0), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tails, CommandLineAccepted,
-    ::testing::Values(AcceptedTail{"TrailingBlank", {"C:\\GAME "}},
-                      AcceptedTail{"TwoWords", {"plugins", "1"}},
-                      AcceptedTail{"LeadingBlanks", {"   C:\\GAME x"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tails, CommandLineAccepted,
+                         ::testing::Values(AcceptedTail{"TrailingBlank", {"C:\\GAME "}},
+                                           AcceptedTail{"TwoWords", {"plugins", "1"}},
+                                           AcceptedTail{"LeadingBlanks", {"   C:\\GAME x"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

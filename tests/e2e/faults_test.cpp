@@ -8,15 +8,12 @@
 #include <random>
 #include <set>
 
-#include "e2e/tmux_terminal.h"
-#include "support/temp_dir.h"
+#include "e2e/browser_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* kQuestion = "Which database do you wish to browse ?";
-const char* kChoiceTitle = "Please make your choice.";
 constexpr long kScratchSize = 1L << 20;
 
 // The sample's file split at CR LF, without the line ends.
@@ -50,7 +47,7 @@ class Faults : public ::testing::Test {
  public:
   fs::path Game() const { return scratch_.path() / "game"; }
 
-  void CopySample() { fs::copy(SampleDirectory(), Game(), fs::copy_options::recursive); }
+  void CopySample() { CopySampleGame(Game()); }
   // The game on a small file system of its own.
   void CopySampleToScratchDisk() {
     mount_.emplace(ScratchMount::Tmpfs(Game(), kScratchSize));
@@ -60,7 +57,7 @@ class Faults : public ::testing::Test {
   // menu's screen copy exist afterwards.
   void RunOnceAndQuit() {
     TmuxTerminal first;
-    first.Start(Game(), BrowserPath(), {"plugins", "1"});
+    StartBrowser(first, Game());
     ASSERT_TRUE(first.WaitForText(kQuestion)) << first.Capture().All();
     first.SendText("q");
     ASSERT_EQ(first.WaitExit(), 0) << first.StandardError();
@@ -71,17 +68,10 @@ class Faults : public ::testing::Test {
     }
   }
   // The data and layout files as they must stay.
-  void NoteGameFiles() {
-    before_.clear();
-    for (const char* folder : {"data", "plugins"}) {
-      for (const auto& [name, bytes] : SnapshotFiles(Game() / folder)) {
-        before_[(fs::path(folder) / name).string()] = bytes;
-      }
-    }
-  }
+  void NoteGameFiles() { before_ = GameFiles(Game()); }
   void Forget(const std::string& relative) { before_.erase(relative); }
 
-  void Start() { terminal_.Start(Game(), BrowserPath(), {"plugins", "1"}); }
+  void Start() { StartBrowser(terminal_, Game()); }
   void WaitForMenu() { ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All(); }
   void Send(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) terminal_.SendKey(key);
@@ -103,12 +93,7 @@ class Faults : public ::testing::Test {
   // Every data and layout file as it was, nothing new beside them but index
   // files, and no temporary file of the record view or the viewer left.
   void ExpectNoGameFileChanged() {
-    std::map<std::string, std::string> after;
-    for (const char* folder : {"data", "plugins"}) {
-      for (const auto& [name, bytes] : SnapshotFiles(Game() / folder)) {
-        after[(fs::path(folder) / name).string()] = bytes;
-      }
-    }
+    std::map<std::string, std::string> after = GameFiles(Game());
     for (const auto& [name, bytes] : before_) {
       auto found = after.find(name);
       if (found == after.end()) {

@@ -3,14 +3,11 @@
 // the terminal's title, clipboard and screen stay the browser's.
 #include <gtest/gtest.h>
 
-#include "e2e/tmux_terminal.h"
-#include "support/temp_dir.h"
+#include "e2e/browser_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* kQuestion = "Which database do you wish to browse ?";
 
 // Window title, clipboard write (OSC 52, "x"), clear screen, a hyperlink
 // ended by ST, cursor home.
@@ -50,17 +47,6 @@ std::string ReplaceLines(const std::string& bytes, const std::vector<std::string
   return out;
 }
 
-// The data and layout files, without the index files a start may add.
-std::map<std::string, std::string> GameFiles(const fs::path& game) {
-  std::map<std::string, std::string> files;
-  for (const char* folder : {"data", "plugins"}) {
-    for (const auto& [name, bytes] : SnapshotFiles(game / folder)) {
-      if (fs::path(name).extension() != ".idx") files[std::string(folder) + "/" + name] = bytes;
-    }
-  }
-  return files;
-}
-
 struct HostilePlace {
   const char* name;
   const char* relative;
@@ -86,21 +72,15 @@ std::string HostileDocument(const std::string& sample) {
   return "Doc " + kHostile + "\r\n" + sample;
 }
 
-class HostileText : public ::testing::TestWithParam<HostilePlace> {
- protected:
-  TempWorkDir game_;
-  TmuxTerminal terminal_;
-};
+class HostileText : public BrowserTest, public ::testing::WithParamInterface<HostilePlace> {};
 
 TEST_P(HostileText, ShowsAsGlyphsAndLeavesTitleClipboardAndScreenAlone) {
   const HostilePlace& c = GetParam();
-  fs::copy(SampleDirectory(), game_.path(), fs::copy_options::recursive);
   fs::path planted = game_.path() / c.relative;
   WriteFileBytes(planted, c.plant(ReadFileBytes(planted)));
-  std::map<std::string, std::string> before = GameFiles(game_.path());
+  std::map<std::string, std::string> before = GameFilesWithoutIndexes(game_.path());
 
-  terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"});
-  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  ASSERT_NO_FATAL_FAILURE(StartAtMainMenu());
   std::string title = terminal_.PaneFormat("#{pane_title}");
   for (const std::string& key : c.keys) terminal_.SendKey(key);
   ASSERT_TRUE(terminal_.WaitForText(c.shown)) << terminal_.Capture().All();
@@ -111,12 +91,10 @@ TEST_P(HostileText, ShowsAsGlyphsAndLeavesTitleClipboardAndScreenAlone) {
   EXPECT_EQ(screen.Text(25, 27, 28), "VLX 7 - Database Browser 1.0") << screen.All();
 
   for (const std::string& key : c.leaveKeys) terminal_.SendKey(key);
-  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
-  terminal_.SendText("q");
-  EXPECT_EQ(terminal_.WaitExit(), 0) << terminal_.StandardError();
+  ASSERT_NO_FATAL_FAILURE(QuitFromMainMenu());
   EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
   EXPECT_EQ(terminal_.PaneFormat("#{pane_title}"), title);
-  EXPECT_TRUE(GameFiles(game_.path()) == before) << "a game file changed";
+  EXPECT_TRUE(GameFilesWithoutIndexes(game_.path()) == before) << "a game file changed";
   EXPECT_FALSE(fs::exists(game_.path() / "browse.t!2"));
   EXPECT_FALSE(fs::exists(game_.path() / "browse.ixf"));
 }

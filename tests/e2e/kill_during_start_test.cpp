@@ -10,8 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "e2e/tmux_terminal.h"
-#include "support/temp_dir.h"
+#include "e2e/browser_fixture.h"
 
 extern char** environ;
 
@@ -20,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const char* kQuestion = "Which database do you wish to browse ?";
-const char* kChoiceTitle = "Please make your choice.";
 const char* const kKeys[] = {"wrestlrs", "moves", "managers", "dives", "gimmicks", "objects"};
 const char* const kHotLetters[] = {"w", "m", "a", "d", "g", "f"};
 constexpr int kKills = 50;
@@ -89,7 +86,7 @@ TEST(KillDuringStart, NeverLeavesAnIndexFileThatShowsWrongNames) {
   double coldStart = 0;
   {
     TmuxTerminal terminal;
-    terminal.Start(game, BrowserPath(), {"plugins", "1"});
+    StartBrowser(terminal, game);
     ASSERT_GT(terminal.ProgramPid(), 0);
     Clock::time_point started = Clock::now();
     ASSERT_TRUE(terminal.WaitForText(kQuestion, 60)) << terminal.Capture().All();
@@ -107,7 +104,7 @@ TEST(KillDuringStart, NeverLeavesAnIndexFileThatShowsWrongNames) {
     ClearIndexFiles(game, false);
     double delay = moment(random);
     TmuxTerminal terminal;
-    terminal.Start(game, BrowserPath(), {"plugins", "1"});
+    StartBrowser(terminal, game);
     int pid = terminal.ProgramPid();
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(std::chrono::duration<double>(delay));
@@ -132,7 +129,7 @@ TEST(KillDuringStart, NeverLeavesAnIndexFileThatShowsWrongNames) {
   // A normal start after the last kill, on whatever index files it left.
   ClearIndexFiles(game, true);
   TmuxTerminal terminal;
-  terminal.Start(game, BrowserPath(), {"plugins", "1"});
+  StartBrowser(terminal, game);
   ASSERT_TRUE(terminal.WaitForText(kQuestion, 60)) << terminal.Capture().All();
   EXPECT_EQ(FirstPages(terminal), referencePages);
   terminal.SendText("q");

@@ -6,24 +6,14 @@
 #include <chrono>
 #include <thread>
 
-#include "e2e/tmux_terminal.h"
-#include "support/temp_dir.h"
+#include "e2e/browser_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* kQuestion = "Which database do you wish to browse ?";
-
-class MainMenu : public ::testing::Test {
+class MainMenu : public BrowserTest {
  protected:
-  void SetUp() override {
-    fs::copy(SampleDirectory(), game_.path(), fs::copy_options::recursive);
-  }
-  void StartBrowser() {
-    terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"});
-    ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
-  }
   // The terminal as the shell had it: main screen, cursor shown, no mouse modes.
   void ExpectTerminalGivenBack() {
     EXPECT_EQ(terminal_.PaneFormat("#{alternate_on}"), "0");
@@ -37,9 +27,6 @@ class MainMenu : public ::testing::Test {
     EXPECT_EQ(terminal_.WaitExit(), status);
     ExpectTerminalGivenBack();
   }
-
-  TempWorkDir game_;
-  TmuxTerminal terminal_;
 };
 
 void ExpectColours(const TerminalScreen& screen, int row, int column, int dosFg, int dosBg) {
@@ -49,7 +36,7 @@ void ExpectColours(const TerminalScreen& screen, int row, int column, int dosFg,
 }
 
 TEST_F(MainMenu, DrawsTitleLineBaseScreenAndMenuWindow) {
-  StartBrowser();
+  StartAtMainMenu();
   TerminalScreen screen = terminal_.Capture();
   EXPECT_EQ(screen.Text(25, 27, 28), "VLX 7 - Database Browser 1.0");
   EXPECT_EQ(screen.Text(25, 1, 26), std::string(26, ' '));
@@ -91,7 +78,7 @@ TEST_F(MainMenu, DrawsTitleLineBaseScreenAndMenuWindow) {
 }
 
 TEST_F(MainMenu, TabMovesTheFocusAndShiftTabWrapsBack) {
-  StartBrowser();
+  StartAtMainMenu();
   terminal_.SendKey("Tab");
   ASSERT_TRUE(terminal_.WaitForText(" Move Database "));
   for (int i = 0; i < 20; ++i) {
@@ -115,25 +102,26 @@ struct QuitWay {
 class MainMenuQuit : public MainMenu, public ::testing::WithParamInterface<QuitWay> {};
 
 TEST_P(MainMenuQuit, EndsWithStatusZeroAndGivesTheTerminalBack) {
-  StartBrowser();
+  StartAtMainMenu();
   for (const std::string& key : GetParam().keys) terminal_.SendKey(key);
   ExpectQuitWithStatus(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MainMenuQuit,
                          ::testing::Values(QuitWay{"SmallQ", {"q"}}, QuitWay{"CapitalQ", {"Q"}},
-                                           QuitWay{"AltQ", {"M-q"}}, QuitWay{"EndEnter", {"End", "Enter"}},
+                                           QuitWay{"AltQ", {"M-q"}},
+                                           QuitWay{"EndEnter", {"End", "Enter"}},
                                            QuitWay{"UpEnter", {"Up", "Enter"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainMenu, LeftClickOnQuitEndsTheProgram) {
-  StartBrowser();
+  StartAtMainMenu();
   terminal_.ClickLeft(18, 39);
   ExpectQuitWithStatus(0);
 }
 
 TEST_F(MainMenu, ClickOutsideEveryButtonAndEscLeaveTheMenuOpen) {
-  StartBrowser();
+  StartAtMainMenu();
   terminal_.ClickLeft(2, 20);
   terminal_.SendKey("Escape");
   terminal_.SendText("z");
@@ -145,7 +133,7 @@ TEST_F(MainMenu, ClickOutsideEveryButtonAndEscLeaveTheMenuOpen) {
 }
 
 TEST_F(MainMenu, SigtermGivesTheTerminalBackWithStatus143) {
-  StartBrowser();
+  StartAtMainMenu();
   int pid = terminal_.ProgramPid();
   ASSERT_GT(pid, 0);
   kill(pid, SIGTERM);
@@ -153,7 +141,7 @@ TEST_F(MainMenu, SigtermGivesTheTerminalBackWithStatus143) {
 }
 
 TEST_F(MainMenu, CtrlCGivesTheTerminalBackWithStatus130) {
-  StartBrowser();
+  StartAtMainMenu();
   terminal_.SendKey("C-c");
   ExpectQuitWithStatus(128 + SIGINT);
 }

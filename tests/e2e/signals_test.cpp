@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "e2e/tmux_terminal.h"
-#include "support/temp_dir.h"
+#include "e2e/browser_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* kQuestion = "Which database do you wish to browse ?";
 
 struct WaitingPlace {
   const char* name;
@@ -35,12 +32,9 @@ void PrintTo(const EndingSignal& signal, std::ostream* out) {
 
 const WaitingPlace kPlaces[] = {
     {"MainMenu", {}, kQuestion, false},
-    {"PickList", {"d"}, "Please make your choice.", false},
-    {"SearchPrompt", {"d", "s"}, "What string do you want to search for ?", false},
-    {"RecordViewer",
-     {"d", "Home", "Enter"},
-     "Scroll through the text using Cursor Up, Cursor Down, PgUp and PgDn.",
-     true},
+    {"PickList", {"d"}, kChoiceTitle, false},
+    {"SearchPrompt", {"d", "s"}, kSearchPrompt, false},
+    {"RecordViewer", {"d", "Home", "Enter"}, kViewerHelp, true},
 };
 
 const EndingSignal kSignals[] = {
@@ -51,29 +45,12 @@ const EndingSignal kSignals[] = {
 
 using SignalCase = std::tuple<WaitingPlace, EndingSignal>;
 
-// The data and layout files, without the index files the start adds.
-std::map<std::string, std::string> GameFiles(const fs::path& game) {
-  std::map<std::string, std::string> files;
-  for (const char* folder : {"data", "plugins"}) {
-    for (const auto& [name, bytes] : SnapshotFiles(game / folder)) {
-      if (fs::path(name).extension() != ".idx") files[std::string(folder) + "/" + name] = bytes;
-    }
-  }
-  return files;
-}
-
-class Signals : public ::testing::TestWithParam<SignalCase> {
- protected:
-  TempWorkDir game_;
-  TmuxTerminal terminal_;
-};
+class Signals : public BrowserTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(Signals, GiveTheTerminalBackAndLeaveNoTemporaryFile) {
   const auto& [place, signal] = GetParam();
-  fs::copy(SampleDirectory(), game_.path(), fs::copy_options::recursive);
-  std::map<std::string, std::string> before = GameFiles(game_.path());
-  terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"});
-  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  std::map<std::string, std::string> before = GameFilesWithoutIndexes(game_.path());
+  ASSERT_NO_FATAL_FAILURE(StartAtMainMenu());
   for (const std::string& key : place.keys) terminal_.SendKey(key);
   ASSERT_TRUE(terminal_.WaitForText(place.shown)) << terminal_.Capture().All();
   // Without the files there, their absence afterwards would prove nothing.
@@ -94,7 +71,7 @@ TEST_P(Signals, GiveTheTerminalBackAndLeaveNoTemporaryFile) {
   for (const auto& entry : fs::directory_iterator(game_.path() / "data")) {
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path() << " was left behind";
   }
-  EXPECT_TRUE(GameFiles(game_.path()) == before) << "a game file changed";
+  EXPECT_TRUE(GameFilesWithoutIndexes(game_.path()) == before) << "a game file changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Everywhere, Signals,

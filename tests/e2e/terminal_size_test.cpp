@@ -3,25 +3,18 @@
 // gives the terminal back until the job is resumed, which repaints.
 #include <gtest/gtest.h>
 
-
-#include "e2e/tmux_terminal.h"
-#include "support/temp_dir.h"
+#include "e2e/browser_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* kQuestion = "Which database do you wish to browse ?";
-
-class TerminalSize : public ::testing::Test {
+class TerminalSize : public BrowserTest {
  protected:
   void SetUp() override {
-    fs::copy(SampleDirectory(), game_.path(), fs::copy_options::recursive);
-    terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"});
-    ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+    BrowserTest::SetUp();
+    StartAtMainMenu();
   }
-  TempWorkDir game_;
-  TmuxTerminal terminal_;
 };
 
 TEST_F(TerminalSize, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
@@ -43,7 +36,7 @@ TEST_F(TerminalSize, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
 
 TEST(Suspend, CtrlZGivesTheTerminalBackAndFgTakesItAgainAndRepaints) {
   TempWorkDir game;
-  fs::copy(SampleDirectory(), game.path(), fs::copy_options::recursive);
+  CopySampleGame(game.path());
   TmuxTerminal terminal;
   terminal.StartUnderJobControl(game.path(), BrowserPath(), {"plugins", "1"});
   ASSERT_TRUE(terminal.WaitForText(kQuestion)) << terminal.Capture().All();

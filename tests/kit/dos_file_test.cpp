@@ -7,22 +7,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <functional>
 
 #include "kit/fatal_error.h"
+#include "support/catch_fatal.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-FatalError CatchFatal(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "expected a fatal error";
-  return FatalError{0, ""};
-}
 
 TEST(HostPath, FindsNamesWithoutRegardToCase) {
   TempWorkDir dir;

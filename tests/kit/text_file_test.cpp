@@ -4,22 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "kit/fatal_error.h"
+#include "support/catch_fatal.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-FatalError CatchFatal(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FatalError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "expected a fatal error";
-  return FatalError{0, ""};
-}
 
 std::vector<std::string> ReadAllLines(const std::string& path) {
   TextFile file = OpenTextInput(path);

@@ -4,45 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/memory_platform.h"
-#include "kit/screen_kit.h"
-#include "support/temp_dir.h"
-#include "ui/dialog.h"
-#include "ui/screen.h"
-#include "ui/screen_copy.h"
-#include "ui/scroll_bar.h"
+#include "support/ui_fixture.h"
 
 namespace {
 
 const std::string kCancelRow = std::string(23, '\xC4') + " Cancel " + std::string(23, '\xC4');
 
-// Keeps the page as it was when the last input was handed out.
-class RecordingPlatform : public MemoryPlatform {
- public:
-  InputEvent NextEvent(int waitMilliseconds) override {
-    lastPage = shown;
-    return MemoryPlatform::NextEvent(waitMilliseconds);
-  }
-  VideoPage lastPage{};
-};
-
-class ChoiceMenuTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    platform = std::make_shared<RecordingPlatform>();
-    InstallPlatform(platform);
-    InitScreenKit();
-    MousePresent = true;
-    ResetScreen();
-    ResetScrollBars();
-    ResetTempCopyDirectory();
-    ResetDialogs();
-  }
-  void TearDown() override { MousePresent = false; }
-
-  TempWorkDir dir;
-  std::shared_ptr<RecordingPlatform> platform;
-};
+using ChoiceMenuTest = UiMouseTest;
 
 TEST_F(ChoiceMenuTest, ReturnsTheRowOrMinusOneForCancel) {
   struct Case {
@@ -54,11 +22,11 @@ TEST_F(ChoiceMenuTest, ReturnsTheRowOrMinusOneForCancel) {
   } cases[] = {
       {"no names: only Cancel", 0, 1, {"\r"}, -1},
       {"one name chosen", 1, 1, {"\r"}, 1},
-      {"one name, Cancel chosen", 1, 1, {ExtendedKey(Scan::kDown), "\r"}, -1},
+      {"one name, Cancel chosen", 1, 1, {Down(), "\r"}, -1},
       {"opening on Cancel, Enter at once", 5, 6, {"\r"}, -1},
       {"Space on Cancel chooses it", 5, 6, {" "}, -1},
       {"Space on a name does nothing", 5, 2, {" ", "\r"}, 2},
-      {"a name further down", 30, 31, {ExtendedKey(Scan::kHome), "P", "P", "\r"}, 3},
+      {"a name further down", 30, 31, {Home(), "P", "P", "\r"}, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,36 +59,15 @@ TEST_F(ChoiceMenuTest, WritesOnlyTheCancelRowOnEveryCall) {
 TEST_F(ChoiceMenuTest, CancelWorksInTheLargestDatabase) {
   std::vector<std::string> names(32769);
   for (size_t i = 1; i <= 32767; ++i) names[i] = "Name " + std::to_string(i);
-  const std::string pgUp = ExtendedKey(Scan::kPgUp), pgDn = ExtendedKey(Scan::kPgDn);
-  for (const std::string& key : {pgUp, pgDn, std::string("\r")}) platform->AddKey(key);
+  for (const std::string& key : {PgUp(), PgDn(), std::string("\r")}) platform->AddKey(key);
   EXPECT_EQ(RunChoiceMenu(names, 32767, 32768), -1);
   platform->AddClick(kLeftButton, 19, 69);  // down arrow on the last page: the view stays
-  for (const std::string& key : {ExtendedKey(Scan::kUp), std::string("\r")}) platform->AddKey(key);
+  for (const std::string& key : {Up(), std::string("\r")}) platform->AddKey(key);
   EXPECT_EQ(RunChoiceMenu(names, 32767, 32768), 32767);
 }
 
-// Characters: '.' a zero byte, box corners '+', lines '=' and '|', C4h '-';
-// attributes: '.' 00h, 's' 08h (shadow), 'w' 4Fh (bright white on red), 'H' 3Fh.
-char CharacterSymbol(uint8_t c) {
-  switch (c) {
-    case 0x00:
-      return '.';
-    case 0xC9:
-    case 0xBB:
-    case 0xC8:
-    case 0xBC:
-      return '+';
-    case 0xCD:
-      return '=';
-    case 0xBA:
-      return '|';
-    case 0xC4:
-      return '-';
-    default:
-      return static_cast<char>(c);
-  }
-}
-
+// Characters as BoxSymbol shows them; attributes: '.' 00h, 's' 08h (shadow),
+// 'w' 4Fh (bright white on red), 'H' 3Fh.
 char AttributeSymbol(uint8_t a) {
   switch (a) {
     case 0x00:
@@ -157,11 +104,12 @@ TEST_F(ChoiceMenuTest, PageOfASmallList) {
       "sswwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww",
       "ssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss..",
   };
+  const VideoPage& page = platform->pages.back();
   for (int row = 1; row <= 6; ++row) {
     std::string shownCharacters, shownAttributes;
     for (int column = 8; column <= 71; ++column) {
-      shownCharacters += CharacterSymbol(platform->lastPage[CellOffset(row, column)]);
-      shownAttributes += AttributeSymbol(platform->lastPage[CellOffset(row, column) + 1]);
+      shownCharacters += BoxSymbol(PageCharacter(page, row, column));
+      shownAttributes += AttributeSymbol(PageAttribute(page, row, column));
     }
     EXPECT_EQ(shownCharacters, goldenCharacters[row - 1]) << "row " << row;
     EXPECT_EQ(shownAttributes, goldenAttributes[row - 1]) << "row " << row;

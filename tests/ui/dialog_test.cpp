@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "kit/fatal_error.h"
-#include "kit/memory_platform.h"
-#include "kit/screen_kit.h"
-#include "support/temp_dir.h"
-#include "ui/screen.h"
-#include "ui/screen_copy.h"
+#include "support/catch_fatal.h"
+#include "support/ui_fixture.h"
 
 namespace {
 
@@ -52,13 +49,6 @@ const Placed kMainMenuButtons[] = {
     {18, 36, "Quit", 1},
 };
 
-uint8_t Char(const VideoPage& page, int row, int column) {
-  return page[CellOffset(row, column)];
-}
-uint8_t Attr(const VideoPage& page, int row, int column) {
-  return page[CellOffset(row, column) + 1];
-}
-
 // One letter per attribute, a dump in the manner of a terminal screen dump.
 char AttributeLetter(uint8_t attribute) {
   switch (attribute) {
@@ -83,62 +73,31 @@ char AttributeLetter(uint8_t attribute) {
   }
 }
 
-char CharacterLetter(uint8_t character) {
-  switch (character) {
-    case 0xC9:
-    case 0xBB:
-    case 0xC8:
-    case 0xBC:
-      return '+';
-    case 0xCD:
-      return '=';
-    case 0xBA:
-      return '|';
-    case 220:
-      return ',';
-    case 223:
-      return '`';
-    default:
-      return static_cast<char>(character);
-  }
-}
-
 std::vector<std::string> Dump(const VideoPage& page, int top, int bottom, int left, int right,
                               bool attributes) {
   std::vector<std::string> rows;
   for (int row = top; row <= bottom; ++row) {
     std::string line;
     for (int column = left; column <= right; ++column) {
-      line += attributes ? AttributeLetter(Attr(page, row, column))
-                         : CharacterLetter(Char(page, row, column));
+      line += attributes ? AttributeLetter(PageAttribute(page, row, column))
+                         : BoxSymbol(PageCharacter(page, row, column));
     }
     rows.push_back(line);
   }
   return rows;
 }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public UiMouseTest {
  protected:
   void SetUp() override {
-    platform = InstallMemoryPlatform();
-    MousePresent = true;
-    ResetScreen();
-    ResetDialogs();
-    ResetTempCopyDirectory();
+    UiMouseTest::SetUp();
     PlaceButton(0, 0, "", "", 1, 1);
     SetColour(kYellow, kBlue);
     ClearScreen();
     base = TextVideoPage();
   }
-  void TearDown() override {
-    ResetTempCopyDirectory();
-    MousePresent = false;
-  }
-
   std::string RunMainMenu() { return RunButtonDialog(1, kQuestion, 8, kMainMenu, 1); }
 
-  TempWorkDir dir;
-  std::shared_ptr<MemoryPlatform> platform;
   VideoPage base{};
 };
 
@@ -149,26 +108,26 @@ TEST_F(DialogTest, MainMenuLayoutCellByCell) {
   const VideoPage& shown = platform->shown;  // the page while the dialog waited
 
   // Window columns 11 to 70, rows 1 to 20; the shadow to the left and below.
-  EXPECT_EQ(Char(shown, 1, 12), 0xC9);
-  EXPECT_EQ(Char(shown, 1, 69), 0xBB);
-  EXPECT_EQ(Char(shown, 20, 12), 0xC8);
-  EXPECT_EQ(Char(shown, 20, 69), 0xBC);
+  EXPECT_EQ(PageCharacter(shown, 1, 12), 0xC9);
+  EXPECT_EQ(PageCharacter(shown, 1, 69), 0xBB);
+  EXPECT_EQ(PageCharacter(shown, 20, 12), 0xC8);
+  EXPECT_EQ(PageCharacter(shown, 20, 69), 0xBC);
   for (int row = 1; row <= 20; ++row) {
-    EXPECT_EQ(Attr(shown, row, 11), kWindow) << row;
-    EXPECT_EQ(Attr(shown, row, 70), kWindow) << row;
-    EXPECT_EQ(Attr(shown, row, 71), kBase) << row;
+    EXPECT_EQ(PageAttribute(shown, row, 11), kWindow) << row;
+    EXPECT_EQ(PageAttribute(shown, row, 70), kWindow) << row;
+    EXPECT_EQ(PageAttribute(shown, row, 71), kBase) << row;
   }
   for (int row = 2; row <= 21; ++row) {
-    EXPECT_EQ(Attr(shown, row, 9), 0x08) << row;
-    EXPECT_EQ(Attr(shown, row, 10), 0x08) << row;
+    EXPECT_EQ(PageAttribute(shown, row, 9), 0x08) << row;
+    EXPECT_EQ(PageAttribute(shown, row, 10), 0x08) << row;
   }
-  for (int column = 11; column <= 68; ++column) EXPECT_EQ(Attr(shown, 21, column), 0x08);
-  EXPECT_EQ(Attr(shown, 21, 69), kBase);
-  EXPECT_EQ(Attr(shown, 22, 11), kBase);
+  for (int column = 11; column <= 68; ++column) EXPECT_EQ(PageAttribute(shown, 21, column), 0x08);
+  EXPECT_EQ(PageAttribute(shown, 21, 69), kBase);
+  EXPECT_EQ(PageAttribute(shown, 22, 11), kBase);
 
   std::string question;
   for (int column = 15; column <= 66; ++column)
-    question += static_cast<char>(Char(shown, 2, column));
+    question += static_cast<char>(PageCharacter(shown, 2, column));
   EXPECT_EQ(question, kQuestion);
 
   for (size_t i = 0; i < std::size(kMainMenuButtons); ++i) {
@@ -177,31 +136,31 @@ TEST_F(DialogTest, MainMenuLayoutCellByCell) {
     const uint8_t body = focused ? 0x7F : 0x9F, hot = focused ? 0x7C : 0x9C;
     const int length = static_cast<int>(b.shown.size());
     SCOPED_TRACE(b.shown);
-    EXPECT_EQ(Char(shown, b.row, b.column), 220);
-    EXPECT_EQ(Attr(shown, b.row, b.column), kShadow);
-    EXPECT_EQ(Char(shown, b.row, b.column + 1), ' ');
-    EXPECT_EQ(Char(shown, b.row, b.column + length + 2), ' ');
+    EXPECT_EQ(PageCharacter(shown, b.row, b.column), 220);
+    EXPECT_EQ(PageAttribute(shown, b.row, b.column), kShadow);
+    EXPECT_EQ(PageCharacter(shown, b.row, b.column + 1), ' ');
+    EXPECT_EQ(PageCharacter(shown, b.row, b.column + length + 2), ' ');
     for (int k = 0; k < length; ++k) {
-      EXPECT_EQ(Char(shown, b.row, b.column + 2 + k), static_cast<uint8_t>(b.shown[k]));
+      EXPECT_EQ(PageCharacter(shown, b.row, b.column + 2 + k), static_cast<uint8_t>(b.shown[k]));
     }
     for (int column = b.column + 1; column <= b.column + length + 2; ++column) {
-      EXPECT_EQ(Attr(shown, b.row, column), column == b.column + 1 + b.hot ? hot : body);
+      EXPECT_EQ(PageAttribute(shown, b.row, column), column == b.column + 1 + b.hot ? hot : body);
     }
     for (int column = b.column; column <= b.column + length + 1; ++column) {
-      EXPECT_EQ(Char(shown, b.row + 1, column), 223);
-      EXPECT_EQ(Attr(shown, b.row + 1, column), kShadow);
+      EXPECT_EQ(PageCharacter(shown, b.row + 1, column), 223);
+      EXPECT_EQ(PageAttribute(shown, b.row + 1, column), kShadow);
     }
-    EXPECT_EQ(Attr(shown, b.row + 1, b.column + length + 2), kWindow);
+    EXPECT_EQ(PageAttribute(shown, b.row + 1, b.column + length + 2), kWindow);
   }
   // Two buttons in a row spread to its ends: Move Database ends at column 67.
-  EXPECT_EQ(Attr(shown, 4, 66), 0x9F);
-  EXPECT_EQ(Char(shown, 4, 67), ' ');
-  EXPECT_EQ(Attr(shown, 4, 67), kWindow);
+  EXPECT_EQ(PageAttribute(shown, 4, 66), 0x9F);
+  EXPECT_EQ(PageCharacter(shown, 4, 67), ' ');
+  EXPECT_EQ(PageAttribute(shown, 4, 67), kWindow);
   // The three blank bands are plain window rows.
   for (int row : {8, 9, 12, 13, 16, 17}) {
     for (int column = 13; column <= 68; ++column) {
-      ASSERT_EQ(Char(shown, row, column), ' ') << row << "," << column;
-      ASSERT_EQ(Attr(shown, row, column), kWindow) << row << "," << column;
+      ASSERT_EQ(PageCharacter(shown, row, column), ' ') << row << "," << column;
+      ASSERT_EQ(PageAttribute(shown, row, column), kWindow) << row << "," << column;
     }
   }
   // The page is given back once the dialog ends.
@@ -321,11 +280,11 @@ TEST_F(DialogTest, FocusMoveRecoloursBothButtons) {
   platform->AddKey("q");
   RunMainMenu();
   const VideoPage& shown = platform->shown;  // the page after Tab
-  EXPECT_EQ(Attr(shown, 4, 15), 0x9F);
-  EXPECT_EQ(Attr(shown, 4, 16), 0x9C);
-  EXPECT_EQ(Attr(shown, 4, 52), 0x7F);
-  EXPECT_EQ(Attr(shown, 4, 53), 0x7C);
-  EXPECT_EQ(Attr(shown, 4, 51), kShadow);
+  EXPECT_EQ(PageAttribute(shown, 4, 15), 0x9F);
+  EXPECT_EQ(PageAttribute(shown, 4, 16), 0x9C);
+  EXPECT_EQ(PageAttribute(shown, 4, 52), 0x7F);
+  EXPECT_EQ(PageAttribute(shown, 4, 53), 0x7C);
+  EXPECT_EQ(PageAttribute(shown, 4, 51), kShadow);
 }
 
 TEST_F(DialogTest, LeftClickOnAButtonChoosesIt) {
@@ -416,14 +375,10 @@ TEST_F(DialogTest, TwentyFirstButtonBeepsAndTakesTheLastEntry) {
 }
 
 TEST_F(DialogTest, ButtonTextWithoutAmpersandEndsTheProgram) {
-  try {
-    RunButtonDialog(1, "Sure?", 2, {"", "&Yes", "No"}, 1);
-    FAIL() << "no fatal error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.status, 1);
-    EXPECT_EQ(error.message,
-              "Abnormal program termination. Reason: forbidden button text No in element 2 \n");
-  }
+  FatalError error = CatchFatal([] { RunButtonDialog(1, "Sure?", 2, {"", "&Yes", "No"}, 1); });
+  EXPECT_EQ(error.status, 1);
+  EXPECT_EQ(error.message,
+            "Abnormal program termination. Reason: forbidden button text No in element 2 \n");
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       ASSERT_EQ(CellCharacter(row, column), ' ');
@@ -463,12 +418,12 @@ TEST_F(DialogTest, MessageBoxButtonIsUnfocusedAndKeepsTheFocusSwitch) {
   platform->AddKey("\r");
   ShowMessage("Hello");
   const VideoPage& shown = platform->shown;
-  EXPECT_EQ(Char(shown, 9, 35), 0xC9);
-  EXPECT_EQ(Char(shown, 10, 38), 'H');
-  EXPECT_EQ(Char(shown, 12, 37), 220);
-  EXPECT_EQ(Attr(shown, 12, 38), 0x9F);
-  EXPECT_EQ(Char(shown, 12, 39), 'O');
-  EXPECT_EQ(Attr(shown, 12, 39), 0x9C);
+  EXPECT_EQ(PageCharacter(shown, 9, 35), 0xC9);
+  EXPECT_EQ(PageCharacter(shown, 10, 38), 'H');
+  EXPECT_EQ(PageCharacter(shown, 12, 37), 220);
+  EXPECT_EQ(PageAttribute(shown, 12, 38), 0x9F);
+  EXPECT_EQ(PageCharacter(shown, 12, 39), 'O');
+  EXPECT_EQ(PageAttribute(shown, 12, 39), 0x9C);
   EXPECT_FALSE(KeepFocus);
   EXPECT_TRUE(CentreSingleButtons);
   EXPECT_TRUE(SpreadButtons);
@@ -478,8 +433,8 @@ TEST_F(DialogTest, MessageBoxButtonIsUnfocusedAndKeepsTheFocusSwitch) {
 TEST_F(DialogTest, MessageBoxAtAGivenTop) {
   platform->AddKey("\r");
   ShowMessageAt(3, "Not found !");
-  EXPECT_EQ(Char(platform->shown, 3, 32), 0xC9);
-  EXPECT_EQ(Char(platform->shown, 4, 35), 'N');
+  EXPECT_EQ(PageCharacter(platform->shown, 3, 32), 0xC9);
+  EXPECT_EQ(PageCharacter(platform->shown, 4, 35), 'N');
 }
 
 }  // namespace

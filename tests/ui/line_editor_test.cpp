@@ -8,44 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "kit/memory_platform.h"
-#include "kit/screen_kit.h"
-#include "support/temp_dir.h"
-#include "ui/dialog.h"
-#include "ui/screen.h"
-#include "ui/screen_copy.h"
+#include "support/ui_fixture.h"
 
 namespace {
 
 constexpr int kFieldColumn = 26, kFieldRow = 13, kWidth = 30;
 constexpr uint8_t kBlock = 0xDB;
 
-// Keeps the page as it was just before each input was handed out.
-class RecordingPlatform : public MemoryPlatform {
- public:
-  InputEvent NextEvent(int waitMilliseconds) override {
-    pages.push_back(shown);
-    return MemoryPlatform::NextEvent(waitMilliseconds);
-  }
-  std::vector<VideoPage> pages;
-};
-
-uint8_t PageCharacter(const VideoPage& page, int row, int column) {
-  return page[static_cast<size_t>(160 * (row - 1) + 2 * (column - 1))];
-}
-uint8_t PageAttribute(const VideoPage& page, int row, int column) {
-  return page[static_cast<size_t>(160 * (row - 1) + 2 * (column - 1) + 1)];
-}
-std::string PageText(const VideoPage& page, int row, int column, int count) {
-  std::string text;
-  for (int c = column; c < column + count; ++c)
-    text += static_cast<char>(PageCharacter(page, row, c));
-  return text;
-}
-
-std::string Key(int scanCode) {
-  return ExtendedKey(scanCode);
-}
 std::vector<std::string> Repeat(const std::string& key, int count) {
   return std::vector<std::string>(static_cast<size_t>(count), key);
 }
@@ -56,15 +25,10 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 const std::string kThirty = "abcdefghijklmnopqrstuvwxyz0123";
 
-class LineEditorTest : public ::testing::Test {
+class LineEditorTest : public UiTest {
  protected:
   void SetUp() override {
-    ResetTempCopyDirectory();
-    ResetScreen();
-    ResetDialogs();
-    platform = std::make_shared<RecordingPlatform>();
-    InstallPlatform(platform);
-    InitScreenKit();
+    UiTest::SetUp();
     SetColour(kBrightWhite, kRed);
   }
   void Script(const std::vector<std::string>& keys) {
@@ -79,9 +43,6 @@ class LineEditorTest : public ::testing::Test {
     }
     return 0;
   }
-
-  TempWorkDir dir;
-  std::shared_ptr<RecordingPlatform> platform;
 };
 
 using PromptTest = LineEditorTest;

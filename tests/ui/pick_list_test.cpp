@@ -6,12 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/fatal_error.h"
-#include "kit/memory_platform.h"
-#include "kit/screen_kit.h"
-#include "support/temp_dir.h"
-#include "ui/dialog.h"
-#include "ui/screen.h"
-#include "ui/screen_copy.h"
+#include "support/catch_fatal.h"
+#include "support/ui_fixture.h"
 #include "ui/scroll_bar.h"
 
 namespace {
@@ -20,36 +16,6 @@ namespace {
 // 14 to 67, scroll bar on 69, entry rows from row 2.
 constexpr int kTop = 1, kLeft = 10, kHeight = 20, kWidth = 60;
 constexpr int kTextLeft = 14, kTextRight = 67, kBarColumn = 69;
-
-// Keeps the page as it was just before each input was handed out, so a test
-// sees the list after any key of its script.
-class RecordingPlatform : public MemoryPlatform {
- public:
-  InputEvent NextEvent(int waitMilliseconds) override {
-    pages.push_back(shown);
-    return MemoryPlatform::NextEvent(waitMilliseconds);
-  }
-  std::vector<VideoPage> pages;
-};
-
-std::string Down() {
-  return ExtendedKey(Scan::kDown);
-}
-std::string Up() {
-  return ExtendedKey(Scan::kUp);
-}
-std::string PgDn() {
-  return ExtendedKey(Scan::kPgDn);
-}
-std::string PgUp() {
-  return ExtendedKey(Scan::kPgUp);
-}
-std::string Home() {
-  return ExtendedKey(Scan::kHome);
-}
-std::string End() {
-  return ExtendedKey(Scan::kEnd);
-}
 
 std::string EntryName(int i) {
   return (i < 10 ? "Entry 0" : "Entry ") + std::to_string(i);
@@ -69,30 +35,8 @@ std::vector<std::string> PageUpFromRow15() {
   return keys;
 }
 
-std::string PageText(const VideoPage& page, int row, int first, int last) {
-  std::string text;
-  for (int c = first; c <= last; ++c) text += static_cast<char>(page[CellOffset(row, c)]);
-  return text;
-}
-
-uint8_t PageAttribute(const VideoPage& page, int row, int column) {
-  return page[CellOffset(row, column) + 1];
-}
-
-class PickListTest : public ::testing::Test {
+class PickListTest : public UiMouseTest {
  protected:
-  void SetUp() override {
-    platform = std::make_shared<RecordingPlatform>();
-    InstallPlatform(platform);
-    InitScreenKit();
-    MousePresent = true;
-    ResetScreen();
-    ResetScrollBars();
-    ResetTempCopyDirectory();
-    ResetDialogs();
-  }
-  void TearDown() override { MousePresent = false; }
-
   void AddKeys(const std::vector<std::string>& keys) {
     for (const std::string& key : keys) platform->AddKey(key);
   }
@@ -107,7 +51,7 @@ class PickListTest : public ::testing::Test {
 
   // The text of the entry on list row r of a page (rows below the frame).
   std::string RowText(const VideoPage& page, int r) {
-    std::string text = PageText(page, kTop + r, kTextLeft, kTextRight);
+    std::string text = PageText(page, kTop + r, kTextLeft, kTextRight - kTextLeft + 1);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
@@ -119,9 +63,6 @@ class PickListTest : public ::testing::Test {
     }
     return found;
   }
-
-  TempWorkDir dir;
-  std::shared_ptr<RecordingPlatform> platform;
 };
 
 TEST_F(PickListTest, DrawsFrameEntriesHighlightAndBarAtTheirColumns) {
@@ -137,7 +78,7 @@ TEST_F(PickListTest, DrawsFrameEntriesHighlightAndBarAtTheirColumns) {
     SCOPED_TRACE(row);
     EXPECT_EQ(page[CellOffset(row, 11)], 0xBA);
     EXPECT_EQ(page[CellOffset(row, 70)], 0xBA);
-    EXPECT_EQ(PageText(page, row, 12, 13), "  ");
+    EXPECT_EQ(PageText(page, row, 12, 2), "  ");
     EXPECT_EQ(PageAttribute(page, row, 12), 0x4F);
     EXPECT_EQ(PageAttribute(page, row, 13), 0x4F);
     uint8_t text = row == 2 ? 0x3F : 0x4F;
@@ -432,12 +373,9 @@ TEST_F(PickListTest, WorksWithoutAMouse) {
 
 TEST_F(PickListTest, EntriesShorterThanTheCountEndTheRun) {
   std::vector<std::string> entries = NumberedEntries(3);
-  try {
-    RunPickList(kTop, kLeft, kHeight, kWidth, entries, 4, 1, 15, 4, "");
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.status, 9);
-  }
+  FatalError error =
+      CatchFatal([&] { RunPickList(kTop, kLeft, kHeight, kWidth, entries, 4, 1, 15, 4, ""); });
+  EXPECT_EQ(error.status, 9);
 }
 
 }  // namespace

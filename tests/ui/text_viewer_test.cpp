@@ -12,12 +12,8 @@
 #include <vector>
 
 #include "kit/fatal_error.h"
-#include "kit/memory_platform.h"
-#include "kit/screen_kit.h"
-#include "support/temp_dir.h"
-#include "ui/dialog.h"
-#include "ui/screen.h"
-#include "ui/screen_copy.h"
+#include "support/catch_fatal.h"
+#include "support/ui_fixture.h"
 
 namespace {
 
@@ -25,27 +21,6 @@ constexpr uint8_t kTextAttribute = 0x1E;   // yellow on blue
 constexpr uint8_t kBandAttribute = 0x3F;   // bright white on cyan
 constexpr uint8_t kMatchAttribute = 0x6E;  // yellow on brown
 
-class RecordingPlatform : public MemoryPlatform {
- public:
-  InputEvent NextEvent(int waitMilliseconds) override {
-    pages.push_back(shown);
-    return MemoryPlatform::NextEvent(waitMilliseconds);
-  }
-  std::vector<VideoPage> pages;
-};
-
-uint8_t PageCharacter(const VideoPage& page, int row, int column) {
-  return page[static_cast<size_t>(CellOffset(row, column))];
-}
-uint8_t PageAttribute(const VideoPage& page, int row, int column) {
-  return page[static_cast<size_t>(CellOffset(row, column) + 1)];
-}
-std::string PageText(const VideoPage& page, int row, int column = 1, int count = 80) {
-  std::string text;
-  for (int c = column; c < column + count; ++c)
-    text += static_cast<char>(PageCharacter(page, row, c));
-  return text;
-}
 std::string Padded(std::string text) {
   text.resize(80, ' ');
   return text;
@@ -60,10 +35,6 @@ bool PageShows(const VideoPage& page, const std::string& text) {
   return false;
 }
 
-std::string Key(int scanCode) {
-  return ExtendedKey(scanCode);
-}
-
 // Lines "Line 001" ... joined by CR LF.
 std::string NumberedText(int count) {
   std::string text;
@@ -75,16 +46,11 @@ std::string NumberedText(int count) {
   return text;
 }
 
-class TextViewerTest : public ::testing::Test {
+class TextViewerTest : public UiTest {
  protected:
   void SetUp() override {
-    ResetTempCopyDirectory();
-    ResetScreen();
-    ResetDialogs();
+    UiTest::SetUp();
     SearchText.clear();
-    platform = std::make_shared<RecordingPlatform>();
-    InstallPlatform(platform);
-    InitScreenKit();
   }
   // Views text with the keys, then q; returns the pages seen before each key.
   std::vector<VideoPage> View(const std::string& text, const std::vector<std::string>& keys,
@@ -97,9 +63,6 @@ class TextViewerTest : public ::testing::Test {
     EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
     return platform->pages;
   }
-
-  TempWorkDir dir;
-  std::shared_ptr<RecordingPlatform> platform;
 };
 
 TEST_F(TextViewerTest, HelpStatusAndTextRows) {
@@ -424,13 +387,9 @@ TEST_F(TextViewerTest, TextEndsAtCtrlZ) {
 }
 
 TEST_F(TextViewerTest, MissingTextIsFileNotFound) {
-  try {
-    ViewTextFile("absent.txt", 1, 24, "");
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.status, 53);
-    EXPECT_NE(error.message.find("absent.txt"), std::string::npos);
-  }
+  FatalError error = CatchFatal([] { ViewTextFile("absent.txt", 1, 24, ""); });
+  EXPECT_EQ(error.status, 53);
+  EXPECT_NE(error.message.find("absent.txt"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
 }
 
@@ -438,14 +397,10 @@ TEST_F(TextViewerTest, TextOver2GiBIsRefused) {
   WriteFileBytes("huge.txt", "line\r\n");
   ASSERT_EQ(truncate("huge.txt", (int64_t{1} << 31) + 10), 0);
   WriteFileBytes("browse.ixf", "stale");
-  try {
-    ViewTextFile("huge.txt", 1, 24, "");
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.status, 6);
-    EXPECT_NE(error.message.find("huge.txt"), std::string::npos);
-    EXPECT_NE(error.message.find("2 GiB"), std::string::npos);
-  }
+  FatalError error = CatchFatal([] { ViewTextFile("huge.txt", 1, 24, ""); });
+  EXPECT_EQ(error.status, 6);
+  EXPECT_NE(error.message.find("huge.txt"), std::string::npos);
+  EXPECT_NE(error.message.find("2 GiB"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
 }
 
