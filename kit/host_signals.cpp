@@ -113,8 +113,16 @@ void RestoreTerminalNow() {
   if (!restore.armed) return;
   restore.armed = 0;
   int savedErrno = errno;
+  // By the time a handler runs the shell may already hold the terminal (after
+  // Ctrl+Z it takes it back as soon as the job stops); with SIGTTOU blocked the
+  // settings are still put back instead of the process stopping in here.
+  sigset_t ttou, previousMask;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &previousMask);
   WriteAll(restore.fd, restore.bytes, restore.length);
   tcsetattr(restore.fd, TCSADRAIN, &restore.saved);
+  sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   errno = savedErrno;
 }
 

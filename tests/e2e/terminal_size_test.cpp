@@ -3,11 +3,21 @@
 // gives the terminal back until the job is resumed, which repaints.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "e2e/browser_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The state letter of /proc/<pid>/stat: R, S, T (stopped) ...
+char ProcessState(int pid) {
+  std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
 
 class TerminalSize : public BrowserTest {
  protected:
@@ -40,9 +50,19 @@ TEST(Suspend, CtrlZGivesTheTerminalBackAndFgTakesItAgainAndRepaints) {
   TmuxTerminal terminal;
   terminal.StartUnderJobControl(game.path(), BrowserPath(), {"plugins", "1"});
   ASSERT_TRUE(terminal.WaitForText(kQuestion)) << terminal.Capture().All();
+  int pid = terminal.ProgramPid();
+  ASSERT_GT(pid, 0);
   terminal.SendKey("C-z");
-  ASSERT_TRUE(terminal.WaitForText("Stopped")) << terminal.Capture().All();
-  EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
+  // The shell's "Stopped" may land on the program's screen before the program
+  // has left it, so the stop is read from the process state instead.
+  bool stopped = false;
+  for (int i = 0; i < 300 && !stopped; ++i) {
+    stopped = ProcessState(pid) == 'T' &&
+              terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}") == "010";
+    if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(stopped) << ProcessState(pid) << " "
+                       << terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}");
   EXPECT_NE(terminal.Capture().All().find(TmuxTerminal::kShellMarker), std::string::npos);
   terminal.SendText("fg");
   terminal.SendKey("Enter");
