@@ -91,6 +91,24 @@ TEST_F(Browse, SearchFindsWrapsAndReportsNothingFound) {
   QuitFromMainMenu();
 }
 
+TEST_F(Browse, MousePressesMoveChooseAndScrollTheList) {
+  Open("w");
+  terminal_.SendKey("Home");
+  EXPECT_TRUE(Highlighted(2, "Barnaby Quill"));
+  // The down arrow of the scroll bar (column 69, row 19) scrolls by one entry
+  // and the highlight moves with the view.
+  terminal_.ClickLeft(19, 69);
+  EXPECT_TRUE(Highlighted(2, "Big Oskar Lund"));
+  // A press on another entry moves the highlight; a press on it chooses it.
+  terminal_.ClickLeft(3, 20);
+  EXPECT_TRUE(Highlighted(3, "Bj"));
+  terminal_.ClickLeft(3, 20);
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
+  EXPECT_TRUE(terminal_.WaitForText("[Bj")) << terminal_.Capture().All();
+  terminal_.SendText("q");
+  QuitFromMainMenu();
+}
+
 TEST_F(Browse, AnEmptyRowOfTheManagerListShowsNoRecord) {
   // The manager capacity is two above its record count: two empty rows on top.
   Open("a");
