@@ -34,8 +34,10 @@ constexpr DatabaseFiles kDatabases[kDatabaseTableSize] = {
 };
 
 constexpr size_t kIndexFlush = size_t{1} << 16;
-constexpr size_t kNameBlock = size_t{1} << 16;
+constexpr size_t kNameBlock = size_t{1} << 18;
 constexpr size_t kNameProbe = size_t{1} << 12;
+constexpr int64_t kMappedWindow = int64_t{1} << 21;
+constexpr size_t kNamesAhead = 16;
 constexpr char kEndOfData = 0x1A;
 
 // The six databases may build their indexes at once; the registry of
@@ -87,7 +89,7 @@ void AppendIndexLine(std::string& text, int64_t offset) {
   char digits[24];
   auto end = std::to_chars(digits, digits + sizeof digits, offset).ptr;
   text += ' ';
-  text.append(digits, end);
+  text.append(digits, static_cast<size_t>(end - digits));
   text += " \r\n";
 }
 
@@ -124,6 +126,35 @@ double TokenValue(const std::string& token) {
   return static_cast<double>(value);
 }
 
+// One entry as the loop of LoadRecordIndex reads it, from blanks before it to
+// its separator, done inside the scanner's block when the entry ends there and
+// is plain digits; false (nothing consumed) otherwise.
+bool ReadPlainEntry(BlockScanner& s, int64_t& offset) {
+  const char* bytes = s.bytes;
+  size_t i = s.pos;
+  const size_t used = s.used;
+  while (i < used && bytes[i] == ' ') ++i;
+  const size_t digitsStart = i;
+  int64_t value = 0;
+  while (i < used && bytes[i] >= '0' && bytes[i] <= '9' && i - digitsStart < 15) {
+    value = value * 10 + (bytes[i++] - '0');
+  }
+  if (i == digitsStart || i >= used) return false;
+  char byte = bytes[i];
+  if (byte != ' ' && byte != ',' && byte != '\r') return false;  // more token, or a blank inside it
+  while (i < used && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n')) ++i;
+  if (i >= used) return false;
+  if (bytes[i] == ',' || bytes[i] == '\r') {
+    if (bytes[i++] == '\r') {
+      if (i >= used) return false;
+      if (bytes[i] == '\n') ++i;
+    }
+  }
+  s.pos = i;
+  offset = value;
+  return true;
+}
+
 [[noreturn]] void OffsetOutsideData(const std::string& indexFile, const std::string& dataFile,
                                     int32_t record) {
   FatalErrorReport(kInputPastEnd, "index file " + indexFile + " gives record " +
@@ -131,37 +162,59 @@ double TokenValue(const std::string& token) {
                                       dataFile + "; deleting " + indexFile + " rebuilds it");
 }
 
-// A window on the data file for reading one line at a given offset.
+// A window on the data file for reading one line at a given offset: mapped
+// where the file allows it, since the names of a big database lie on every
+// page of its data file, else a copy.
 struct LineWindow {
   DosFile file;
   int64_t length = 0;
+  bool mappable = false;
+  MappedPart mapped;
   std::vector<char> buffer;
+  const char* bytes = nullptr;
   int64_t start = 0;
   size_t used = 0;
 };
 
+bool MapWindow(LineWindow& w, int64_t at) {
+  static const auto page = static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
+  int64_t start = at - at % page;
+  auto size = static_cast<size_t>(std::min<int64_t>(kMappedWindow, w.length - start));
+  if (!MapFilePart(w.file, start, size, w.mapped)) return false;
+  w.bytes = w.mapped.bytes;
+  w.start = start;
+  w.used = size;
+  return true;
+}
+
 void LoadWindow(LineWindow& w, int64_t at, size_t size) {
+  if (w.mappable && MapWindow(w, at)) return;
+  w.mappable = false;
   if (w.buffer.size() < size) w.buffer.resize(size);
   ssize_t got;
   do {
     got = ::pread(w.file.descriptor, w.buffer.data(), size, static_cast<off_t>(at));
   } while (got < 0 && errno == EINTR);
   if (got < 0) FileFailure(errno, "read", w.file.dosPath);
+  w.bytes = w.buffer.data();
   w.start = at;
   w.used = static_cast<size_t>(got);
 }
 
+// A name is short, so the first bytes are looked at one by one.
 const char* FindLineStop(const char* from, const char* end) {
+  for (const char* quick = from + std::min<ptrdiff_t>(end - from, 64); from < quick; ++from) {
+    if (*from == '\r' || *from == kEndOfData) return from;
+  }
   const void* cr = std::memchr(from, '\r', static_cast<size_t>(end - from));
   if (cr != nullptr) end = static_cast<const char*>(cr);
   const void* stop = std::memchr(from, kEndOfData, static_cast<size_t>(end - from));
   return stop != nullptr ? static_cast<const char*>(stop) : end;
 }
 
-// The line at offset as one line read would return it; false when no data
-// is there (past the end, or a 1Ah).
+// The line at offset as one line read would return it, added to the end of
+// line; false when no data is there (past the end, or a 1Ah).
 bool ReadLineAt(LineWindow& w, int64_t offset, size_t blockSize, std::string& line) {
-  line.clear();
   int64_t at = offset;
   for (bool first = true;; first = false) {
     if (at >= w.length) return !first;
@@ -169,11 +222,11 @@ bool ReadLineAt(LineWindow& w, int64_t offset, size_t blockSize, std::string& li
       LoadWindow(w, at, blockSize);
       if (w.used == 0) return !first;
     }
-    const char* from = w.buffer.data() + (at - w.start);
-    const char* end = w.buffer.data() + w.used;
+    const char* from = w.bytes + (at - w.start);
+    const char* end = w.bytes + w.used;
     if (first && *from == kEndOfData) return false;
     const char* stop = FindLineStop(from, end);
-    line.append(from, stop);
+    line.append(from, static_cast<size_t>(stop - from));
     if (stop != end) return true;
     at = w.start + static_cast<int64_t>(w.used);
   }
@@ -192,9 +245,10 @@ std::string TemporaryIndexName(const std::string& indexFile) {
   return indexFile + "." + std::to_string(::getpid()) + ".tmp";
 }
 
-void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
-                      std::vector<int64_t>& offsets, const std::string& indexFile,
-                      int32_t headerLines, std::vector<std::string>* firstLines) {
+namespace {
+
+void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector<int64_t>& offsets,
+                const std::string& indexFile, int32_t headerLines, RecordLines* firstLines) {
   BlockScanner data = OpenScanner(dataFile);
   if (SkipLines(data, headerLines) < headerLines) {
     FatalErrorReport(kInputPastEnd, "data file " + dataFile + " ends before its record count line");
@@ -203,19 +257,34 @@ void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
   PendingIndex pending;
   StartPendingIndex(pending, indexFile);
   offsets.assign(1, 0);
-  if (firstLines != nullptr) firstLines->assign(1, std::string());
+  if (firstLines != nullptr) {
+    firstLines->text.clear();
+    firstLines->begin.assign(1, 0);
+    firstLines->end.assign(1, 0);
+  }
   std::string text;
-  std::string name;
   while (!AtDataEnd(data)) {
     int64_t start = Position(data);
     // Records past the limit are never listed, so neither offset nor name is kept.
     bool keep = offsets.size() <= static_cast<size_t>(kMaxIndexEntries);
     bool named = keep && firstLines != nullptr;
-    int32_t skipped =
-        named ? ReadScannedLine(data, name) + SkipLines(data, lines - 1) : SkipLines(data, lines);
-    if (skipped < lines) break;  // a record cut short is no record
+    size_t nameStart = named ? firstLines->text.size() : 0;
+    int32_t skipped = 0;
+    if (named) {
+      skipped = AppendScannedLine(data, firstLines->text) ? 1 : 0;
+      skipped += SkipLines(data, lines - 1);
+    } else {
+      skipped = SkipLines(data, lines);
+    }
+    if (skipped < lines) {
+      if (named) firstLines->text.resize(nameStart);
+      break;  // a record cut short is no record
+    }
     if (keep) offsets.push_back(start);
-    if (named) firstLines->push_back(std::move(name));
+    if (named) {
+      firstLines->begin.push_back(nameStart);
+      firstLines->end.push_back(firstLines->text.size());
+    }
     AppendIndexLine(text, start);
     if (text.size() >= kIndexFlush) {
       WriteBytes(pending.file, text.data(), static_cast<int64_t>(text.size()));
@@ -227,11 +296,51 @@ void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
   PlacePendingIndex(pending, indexFile);
 }
 
+void CopyLines(const RecordLines& table, size_t first, std::vector<std::string>& lines) {
+  for (size_t k = first; k < table.begin.size(); ++k) {
+    lines[k].assign(RecordLine(table, static_cast<int32_t>(k)));
+  }
+}
+
+}  // namespace
+
+std::string_view RecordLine(const RecordLines& lines, int32_t k) {
+  size_t at = static_cast<size_t>(k);
+  return std::string_view(lines.text).substr(lines.begin[at], lines.end[at] - lines.begin[at]);
+}
+
+void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
+                      std::vector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, RecordLines& firstLines) {
+  BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, &firstLines);
+}
+
+void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
+                      std::vector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, std::vector<std::string>* firstLines) {
+  if (firstLines == nullptr) {
+    BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, nullptr);
+    return;
+  }
+  RecordLines table;
+  BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, &table);
+  firstLines->assign(table.begin.size(), std::string());
+  CopyLines(table, 1, *firstLines);
+}
+
 void LoadRecordIndex(const std::string& indexFile, std::vector<int64_t>& offsets) {
   BlockScanner index = OpenScanner(indexFile);
   offsets.assign(1, 0);
   char byte;
+  // An entry as written takes at least four bytes.
+  offsets.reserve(static_cast<size_t>(
+      std::clamp<int64_t>(FileLength(index.file) / 4, 0, kMaxIndexEntries) + 1));
   while (offsets.size() <= static_cast<size_t>(kMaxIndexEntries)) {
+    int64_t offset = 0;
+    if (ReadPlainEntry(index, offset)) {
+      offsets.push_back(offset);
+      continue;
+    }
     while (PeekByte(index, byte) && byte == ' ') ++index.pos;
     if (AtDataEnd(index)) break;  // blanks behind the last entry are no entry
     offsets.push_back(OffsetFromNumber(TokenValue(ReadNumberToken(index))));
@@ -252,13 +361,17 @@ int32_t ReadRecordCount(const std::string& dataFile) {
 }
 
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
-                          const std::vector<int64_t>& offsets, int32_t count,
-                          std::vector<std::string>& lines) {
+                          const std::vector<int64_t>& offsets, int32_t count, RecordLines& lines) {
   LineWindow window;
   window.file = OpenDosFile(dataFile, OpenMode::kRead);
   window.length = FileLength(window.file);
+  window.mappable = MappableLength(window.file) == window.length;
+  const auto rows = static_cast<size_t>(std::max(count, 0));
+  lines.text.clear();
+  lines.begin.assign(rows + 1, 0);
+  lines.end.assign(rows + 1, 0);
   // Reading in offset order turns the reads into one forward pass over the file.
-  std::vector<int32_t> order(static_cast<size_t>(std::max(count, 0)));
+  std::vector<int32_t> order(rows);
   std::iota(order.begin(), order.end(), 1);
   auto byOffset = [&](int32_t a, int32_t b) { return offsets[a] < offsets[b]; };
   if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
@@ -270,10 +383,29 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
     // A record far from the next one gets a small read instead of a block.
     bool nextClose =
         i + 1 < order.size() && offsets[order[i + 1]] - offset < static_cast<int64_t>(kNameBlock);
+    // The names lie far apart, each on a line of memory of its own: asking
+    // for those ahead early lets their loads overlap instead of queueing.
+    // (Written out here: in a function of its own the compiler drops it.)
+    if (i + kNamesAhead < order.size()) {
+      int64_t ahead = offsets[order[i + kNamesAhead]] - window.start;
+      if (ahead >= 0 && ahead < static_cast<int64_t>(window.used)) {
+        __builtin_prefetch(window.bytes + ahead);
+      }
+    }
+    lines.begin[record] = lines.text.size();
     if (offset < 0 ||
-        !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, lines[record])) {
+        !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, lines.text)) {
       OffsetOutsideData(indexFile, dataFile, record);
     }
+    lines.end[record] = lines.text.size();
   }
   CloseDosFile(window.file);
+}
+
+void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
+                          const std::vector<int64_t>& offsets, int32_t count,
+                          std::vector<std::string>& lines) {
+  RecordLines table;
+  ReadRecordFirstLines(dataFile, indexFile, offsets, count, table);
+  CopyLines(table, 1, lines);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct DatabaseFiles {
@@ -33,6 +34,20 @@ const DatabaseFiles& DatabaseTable(int32_t database);
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       std::vector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, std::vector<std::string>* firstLines = nullptr);
+// Lines of many records held in one block of text, so that reading them
+// costs no allocation per line: line k is text[begin[k], end[k]).
+struct RecordLines {
+  std::string text;
+  std::vector<size_t> begin;
+  std::vector<size_t> end;
+};
+std::string_view RecordLine(const RecordLines& lines, int32_t k);
+
+// BuildRecordIndex giving the first lines as one block (lines 1..entries kept).
+void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
+                      std::vector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, RecordLines& firstLines);
+
 // Fills offsets[1..] from the index file's lines (offsets.size() - 1 entries
 // afterwards); a number no data file can hold becomes -1.
 void LoadRecordIndex(const std::string& indexFile, std::vector<int64_t>& offsets);
@@ -51,3 +66,6 @@ int32_t ReadRecordCount(const std::string& dataFile);
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
                           const std::vector<int64_t>& offsets, int32_t count,
                           std::vector<std::string>& lines);
+// The same lines as one block: lines 1..count of lines.
+void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
+                          const std::vector<int64_t>& offsets, int32_t count, RecordLines& lines);

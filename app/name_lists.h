@@ -20,7 +20,7 @@ extern int32_t RecordCapacities[3];
 // Builds the list set of database 1..6 (menu order), indexing its data file
 // first when its index file is missing.
 void LoadDatabaseList(int32_t database);
-// LoadDatabaseList for all six at once, each on its own thread; a failure is
+// LoadDatabaseList for all six, on a few threads at once; a failure is
 // reported as the first database in menu order that failed.
 void LoadAllDatabaseLists();
 // Empties every list set and the capacities (tests).

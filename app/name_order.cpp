@@ -1,26 +1,48 @@
 // The name order and the list sort. The exchange sort's decisions depend only
-// on how names compare, so it runs on integer ranks of the names and moves
-// the names themselves once at the end.
+// on how names compare, so the names are put in order once, and each pass of
+// the sort is replayed as the stable sort of every chain of rows it works on.
 #include "app/name_order.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace {
 
-unsigned char MappedByte(char c) {
-  unsigned char byte = static_cast<unsigned char>(c);
-  return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - 32) : byte;
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// Eight bytes of name from at on, most significant first, past its end
+// zero; small ASCII letters taken as capitals, eight at a time. Names compare
+// as these words do, one after another, and then by length: a zero past the
+// end of the shorter name never outweighs a real byte of the longer one.
+uint64_t MappedWord(std::string_view name, size_t at) {
+  uint64_t word = 0;
+  if (at + 8 <= name.size()) {
+    std::memcpy(&word, name.data() + at, 8);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  } else {
+    for (size_t i = at; i < name.size(); ++i) {
+      word |= uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i - at));
+    }
+  }
+  uint64_t low = word & ~kHighBits;
+  uint64_t fromA = (low + (0x80 - 'a') * kEveryByte) & kHighBits;
+  uint64_t pastZ = (low + (0x80 - 'z' - 1) * kEveryByte) & kHighBits;
+  uint64_t small = fromA & ~pastZ & ~word;
+  return word - (small >> 2);  // 80h >> 2 is the 20h between a letter's two forms
 }
 
-// The first eight mapped bytes, most significant first, so that most pairs
-// of names are told apart by one integer comparison.
-uint64_t NamePrefix(const std::string& name) {
-  uint64_t prefix = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    prefix = prefix << 8 | (i < name.size() ? MappedByte(name[i]) : 0u);
+// CompareNames for names whose first at bytes are known to be equal.
+int CompareNamesFrom(std::string_view a, std::string_view b, size_t at) {
+  for (size_t end = std::max(a.size(), b.size()); at < end; at += 8) {
+    uint64_t x = MappedWord(a, at);
+    uint64_t y = MappedWord(b, at);
+    if (x != y) return x < y ? -1 : 1;
   }
-  return prefix;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 struct KeyedRow {
@@ -28,123 +50,172 @@ struct KeyedRow {
   int32_t row;
 };
 
+// The sort's working arrays, kept by each thread from one list to the next:
+// fresh memory costs a page fault per page, more than the sort itself.
+struct SortScratch {
+  std::vector<KeyedRow> keyed;
+  std::vector<KeyedRow> spare;
+  std::vector<uint32_t> counts;
+  std::vector<int32_t> row;
+  std::vector<uint32_t> place;
+  std::vector<uint32_t> nextFree;
+  std::vector<std::pair<size_t, size_t>> ties;
+};
+thread_local SortScratch sortScratch;
+
 // A stable byte-at-a-time radix sort on the prefixes; a byte that every key
-// shares costs no pass.
+// shares costs no pass. The counts of all eight bytes come from one read.
 void SortByPrefix(std::vector<KeyedRow>& keyed) {
-  std::vector<KeyedRow> spare(keyed.size());
-  for (int shift = 0; shift < 64; shift += 8) {
-    size_t counts[257] = {};
-    for (const KeyedRow& k : keyed) ++counts[((k.prefix >> shift) & 0xFF) + 1];
-    if (std::count(std::begin(counts) + 1, std::end(counts), keyed.size()) == 1) continue;
-    for (size_t b = 1; b < 257; ++b) counts[b] += counts[b - 1];
-    for (const KeyedRow& k : keyed) spare[counts[(k.prefix >> shift) & 0xFF]++] = k;
+  std::vector<KeyedRow>& spare = sortScratch.spare;
+  spare.resize(keyed.size());
+  std::vector<uint32_t>& counts = sortScratch.counts;
+  counts.assign(8 * 257, 0);
+  for (const KeyedRow& k : keyed) {
+    for (int digit = 0; digit < 8; ++digit) {
+      ++counts[static_cast<size_t>(digit * 257) + ((k.prefix >> (8 * digit)) & 0xFF) + 1];
+    }
+  }
+  for (int digit = 0; digit < 8; ++digit) {
+    uint32_t* count = counts.data() + digit * 257;
+    if (std::count(count + 1, count + 257, keyed.size()) == 1) continue;
+    for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
+    const int shift = 8 * digit;
+    for (const KeyedRow& k : keyed) spare[count[(k.prefix >> shift) & 0xFF]++] = k;
     keyed.swap(spare);
   }
 }
 
-// A row and the rank of its name packed in one integer, rank in the high
-// half, so that the sort moves one word per step.
-template <typename Packed>
-constexpr int kRowBits = sizeof(Packed) * 4;
-
-template <typename Packed>
-Packed RankOf(Packed packed) {
-  return packed >> kRowBits<Packed>;
-}
-
-template <typename Packed>
-int32_t RowOf(Packed packed) {
-  return static_cast<int32_t>(packed & ((Packed{1} << kRowBits<Packed>)-1));
-}
-
-// rows[r] for rows 1..n: equal names share a rank, a later name a higher one.
-template <typename Packed>
-std::vector<Packed> NameRanks(const std::vector<std::string>& names, int32_t n) {
-  std::vector<KeyedRow> keyed(static_cast<size_t>(n));
-  for (int32_t r = 1; r <= n; ++r) keyed[r - 1] = {NamePrefix(names[r]), r};
+// The rows in name order, and the runs of equal names in it as [start, end)
+// places of that order.
+void RowsInNameOrder(const std::vector<std::string_view>& names, int32_t n,
+                     std::vector<int32_t>& order, std::vector<std::pair<size_t, size_t>>& ties) {
+  std::vector<KeyedRow>& keyed = sortScratch.keyed;
+  keyed.resize(static_cast<size_t>(n));
+  for (int32_t r = 1; r <= n; ++r) keyed[r - 1] = {MappedWord(names[r], 0), r};
   SortByPrefix(keyed);
-  auto byName = [&](const KeyedRow& a, const KeyedRow& b) {
-    return CompareNames(names[a.row], names[b.row]) < 0;
+  order.resize(keyed.size());
+  auto compare = [&](const KeyedRow& a, const KeyedRow& b) {
+    return CompareNamesFrom(names[a.row], names[b.row], 8);
   };
-  std::vector<Packed> ranked(static_cast<size_t>(n) + 1, 0);
-  Packed rank = 0;
   for (size_t start = 0; start < keyed.size();) {
     size_t end = start + 1;
     while (end < keyed.size() && keyed[end].prefix == keyed[start].prefix) ++end;
     // Names that share their first eight bytes are told apart in full.
-    if (end - start > 1) std::sort(keyed.begin() + start, keyed.begin() + end, byName);
-    for (size_t i = start; i < end; ++i) {
-      if (i > 0 && (i == start || byName(keyed[i - 1], keyed[i]))) ++rank;
-      ranked[keyed[i].row] = rank << kRowBits<Packed> | static_cast<Packed>(keyed[i].row);
+    if (end - start > 1) {
+      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(start),
+                keyed.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](const KeyedRow& a, const KeyedRow& b) { return compare(a, b) < 0; });
+      for (size_t i = start + 1; i < end; ++i) {
+        if (compare(keyed[i - 1], keyed[i]) != 0) continue;
+        if (ties.empty() || ties.back().second != i) ties.emplace_back(i - 1, i);
+        ties.back().second = i + 1;
+      }
     }
+    for (size_t i = start; i < end; ++i) order[i] = keyed[i].row;
     start = end;
   }
-  return ranked;
 }
 
-// Each pass moves the row at i + gap down while the row gap places before it
-// comes after it: the chain of exchanges of the sort, done as a shift. Before
-// step i the rows i - gap and i are in order, so after a first exchange made
-// without a branch (whether it happens is what the processor cannot guess)
-// the chain goes on only when row i - gap now comes after row i.
-template <typename Packed>
-void ShellSortRanks(std::vector<Packed>& rows, int32_t n) {
-  for (int32_t gap = n / 2; gap > 0; gap /= 2) {
-    for (int32_t i = 1; i <= n - gap; ++i) {
-      Packed low = rows[i];
-      Packed high = rows[i + gap];
-      Packed flip = (low ^ high) & (Packed{0} - static_cast<Packed>(RankOf(low) > RankOf(high)));
-      Packed moving = low ^ flip;  // the row now at i
-      rows[i] = moving;
-      rows[i + gap] = high ^ flip;
-      if (i <= gap || RankOf(rows[i - gap]) <= RankOf(moving)) continue;
-      int32_t j = i - gap;
-      while (j >= 1 && RankOf(rows[j]) > RankOf(moving)) {
-        rows[j + gap] = rows[j];
-        j -= gap;
+// p % d for p and d below 2^16 by multiplication.
+struct SmallDivisor {
+  uint32_t divisor;
+  uint64_t inverse;  // ceil(2^32 / divisor), exact enough for such p and d
+  explicit SmallDivisor(uint32_t d) : divisor(d), inverse((uint64_t{1} << 32) / d + 1) {}
+  uint32_t Remainder(uint32_t p) const {
+    return p - divisor * static_cast<uint32_t>((p * inverse) >> 32);
+  }
+};
+
+// Equal names of a chain keep their order in a pass, so a run of equal names
+// is taken in the order of their places.
+void OrderTiesByPlace(std::vector<uint32_t>& place, std::vector<int32_t>& row,
+                      const std::vector<std::pair<size_t, size_t>>& ties) {
+  for (const auto& [start, end] : ties) {
+    for (size_t i = start + 1; i < end; ++i) {
+      uint32_t p = place[i];
+      int32_t r = row[i];
+      size_t j = i;
+      for (; j > start && place[j - 1] > p; --j) {
+        place[j] = place[j - 1];
+        row[j] = row[j - 1];
       }
-      rows[j + gap] = moving;
+      place[j] = p;
+      row[j] = r;
     }
   }
 }
 
-template <typename Packed>
-void SortRows(std::vector<std::string>& names, std::vector<int32_t>& numbers, int32_t n) {
-  std::vector<Packed> rows = NameRanks<Packed>(names, n);
-  ShellSortRanks(rows, n);
-  std::vector<std::string> sortedNames(names.size());
-  std::vector<int32_t> sortedNumbers(numbers);
-  sortedNames[0] = std::move(names[0]);
-  for (int32_t r = 1; r <= n; ++r) {
-    sortedNames[r] = std::move(names[RowOf(rows[r])]);
-    sortedNumbers[r] = numbers[RowOf(rows[r])];
+// One pass of the exchange sort with a given gap sorts every chain of places
+// gap apart on its own, and keeps equal names of a chain in their order: so
+// with the rows taken in name order, equal names in the order of their
+// places, each row goes to the next free place of its chain. place[k] is the
+// place of the row k-th in name order.
+template <bool kSmall>
+void ReplayPass(std::vector<uint32_t>& place, std::vector<uint32_t>& nextFree, uint32_t gap) {
+  for (uint32_t c = 0; c < gap; ++c) nextFree[c] = c + 1;
+  const SmallDivisor divisor(gap);
+  uint32_t* free = nextFree.data();
+  for (uint32_t& p : place) {
+    uint32_t chain = kSmall ? divisor.Remainder(p - 1) : (p - 1) % gap;
+    uint32_t to = free[chain];
+    free[chain] = to + gap;
+    p = to;
   }
-  for (size_t r = static_cast<size_t>(n) + 1; r < names.size(); ++r) {
-    sortedNames[r] = std::move(names[r]);
-  }
-  names.swap(sortedNames);
-  numbers.swap(sortedNumbers);
 }
 
 }  // namespace
 
-int CompareNames(const std::string& a, const std::string& b) {
-  size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
-    if (a[i] == b[i]) continue;
-    unsigned char x = MappedByte(a[i]);
-    unsigned char y = MappedByte(b[i]);
-    if (x != y) return x < y ? -1 : 1;
+int CompareNames(std::string_view a, std::string_view b) {
+  return CompareNamesFrom(a, b, 0);
+}
+
+void ExchangeSortPlaces(const std::vector<std::string_view>& names, int32_t n,
+                        std::vector<int32_t>& at) {
+  at.assign(static_cast<size_t>(std::max(n, 0)) + 1, 0);
+  if (n < 1) return;
+  std::vector<int32_t>& row = sortScratch.row;
+  std::vector<std::pair<size_t, size_t>>& ties = sortScratch.ties;
+  ties.clear();
+  RowsInNameOrder(names, n, row, ties);
+  // Without equal names every sort leaves the same order; the last pass, with
+  // a gap of 1, leaves the rows in name order and equal names by place.
+  if (!ties.empty()) {
+    std::vector<uint32_t>& place = sortScratch.place;
+    place.assign(row.begin(), row.end());
+    std::vector<uint32_t>& nextFree = sortScratch.nextFree;
+    nextFree.resize(static_cast<size_t>(n / 2) + 1);
+    for (int32_t gap = n / 2; gap > 1; gap /= 2) {
+      OrderTiesByPlace(place, row, ties);
+      if (n < 65536) {
+        ReplayPass<true>(place, nextFree, static_cast<uint32_t>(gap));
+      } else {
+        ReplayPass<false>(place, nextFree, static_cast<uint32_t>(gap));
+      }
+    }
+    OrderTiesByPlace(place, row, ties);
   }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
+  std::copy(row.begin(), row.end(), at.begin() + 1);
 }
 
 void SortRecordRows(std::vector<std::string>& names, std::vector<int32_t>& numbers, int32_t n) {
   if (n < 2) return;
-  if (n < 65536) {
-    SortRows<uint32_t>(names, numbers, n);
-  } else {
-    SortRows<uint64_t>(names, numbers, n);
+  std::vector<std::string_view> views(names.begin(), names.begin() + n + 1);
+  std::vector<int32_t> at;
+  ExchangeSortPlaces(views, n, at);
+  std::vector<int32_t> oldNumbers(numbers.begin(), numbers.begin() + n + 1);
+  for (int32_t p = 1; p <= n; ++p) numbers[p] = oldNumbers[at[p]];
+  // The names move along the cycles of the permutation, each once.
+  for (int32_t start = 1; start <= n; ++start) {
+    if (at[start] == start || at[start] == 0) continue;
+    std::string held = std::move(names[start]);
+    int32_t p = start;
+    while (at[p] != start) {
+      int32_t from = at[p];
+      names[p] = std::move(names[from]);
+      at[p] = 0;
+      p = from;
+    }
+    names[p] = std::move(held);
+    at[p] = 0;
   }
 }

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -190,25 +193,51 @@ void ScanPart(DosFile& file, PartScan& part) {
   }
 }
 
-// The parts of a round are scanned side by side; a failure in a helper thread
-// is carried over to this one unchanged.
-void ScanRound(DosFile& text, std::vector<DosFile>& extraFiles, std::vector<PartScan>& round) {
-  auto run = [&](size_t i) {
-    try {
-      ScanPart(i == 0 ? text : extraFiles[i - 1], round[i]);
-    } catch (...) {
-      round[i].failure = std::current_exception();
+// The parts are scanned by a few workers, each taking the next part not yet
+// taken, while this thread writes the finished parts' entries in text order.
+// A failure in a helper thread is carried over to this one unchanged.
+struct PartQueue {
+  std::vector<PartScan> parts;
+  std::vector<char> done;
+  size_t next = 0;
+  bool stopped = false;  // the data ended: no part past it is needed
+  std::mutex lock;
+  std::condition_variable finished;
+};
+
+void RunWorker(DosFile& file, PartQueue& queue) {
+  for (;;) {
+    size_t i;
+    {
+      std::lock_guard<std::mutex> hold(queue.lock);
+      if (queue.stopped || queue.next == queue.parts.size()) return;
+      i = queue.next++;
     }
-  };
-  std::vector<std::thread> helpers;
-  for (size_t i = 1; i < round.size(); ++i) {
-    if (round[i].begin < round[i].end) helpers.emplace_back(run, i);
+    PartScan& part = queue.parts[i];
+    try {
+      ScanPart(file, part);
+    } catch (...) {
+      part.failure = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> hold(queue.lock);
+      queue.done[i] = 1;
+    }
+    queue.finished.notify_all();
   }
-  run(0);
+}
+
+void WaitForPart(PartQueue& queue, size_t i) {
+  std::unique_lock<std::mutex> hold(queue.lock);
+  queue.finished.wait(hold, [&] { return queue.done[i] != 0; });
+}
+
+void StopWorkers(PartQueue& queue, std::vector<std::thread>& helpers) {
+  {
+    std::lock_guard<std::mutex> hold(queue.lock);
+    queue.stopped = true;
+  }
   for (std::thread& helper : helpers) helper.join();
-  for (PartScan& part : round) {
-    if (part.failure) std::rethrow_exception(part.failure);
-  }
 }
 
 // Byte-wise lower-casing by the shared text rule, built once.
@@ -286,27 +315,40 @@ LineIndexBuild BuildLineIndex(DosFile& text, DosFile& index) {
   const auto workers = static_cast<size_t>(
       std::clamp<int64_t>(std::min<int64_t>(std::thread::hardware_concurrency(), kMostWorkers), 1,
                           std::max<int64_t>(parts, 1)));
-  std::vector<DosFile> extraFiles;
-  for (size_t i = 1; i < workers; ++i)
-    extraFiles.push_back(OpenDosFile(text.dosPath, OpenMode::kRead));
+  std::vector<DosFile> files;
+  for (size_t i = 0; i < workers; ++i) files.push_back(OpenDosFile(text.dosPath, OpenMode::kRead));
+  PartQueue queue;
+  queue.parts.resize(static_cast<size_t>(parts));
+  queue.done.assign(queue.parts.size(), 0);
+  for (int64_t i = 0; i < parts; ++i) {
+    PartScan& part = queue.parts[static_cast<size_t>(i)];
+    part.begin = i * kPartBytes;
+    part.end = std::min(length, part.begin + kPartBytes);
+  }
+  std::vector<std::thread> helpers;
+  for (size_t i = 0; i < workers; ++i) {
+    helpers.emplace_back(RunWorker, std::ref(files[i]), std::ref(queue));
+  }
   LineIndexBuild build;
   build.dataEnd = length;
-  for (int64_t roundStart = 0; roundStart < length; roundStart += kPartBytes * int64_t(workers)) {
-    std::vector<PartScan> round(workers);
-    for (size_t i = 0; i < workers; ++i) {
-      round[i].begin = std::min(length, roundStart + kPartBytes * int64_t(i));
-      round[i].end = std::min(length, round[i].begin + kPartBytes);
-    }
-    ScanRound(text, extraFiles, round);
-    for (PartScan& part : round) {
+  try {
+    for (size_t i = 0; i < queue.parts.size(); ++i) {
+      WaitForPart(queue, i);
+      PartScan& part = queue.parts[i];
+      if (part.failure) std::rethrow_exception(part.failure);
       WriteEntries(index, part.starts);
       build.lineCount += static_cast<int32_t>(part.starts.used);
+      std::vector<uint32_t>().swap(part.starts.entries);
       if (part.stop >= 0) {
         build.dataEnd = part.stop;
-        return build;
+        break;
       }
     }
+  } catch (...) {
+    StopWorkers(queue, helpers);
+    throw;
   }
+  StopWorkers(queue, helpers);
   return build;
 }
 

@@ -7,13 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <thread>
 
 #include "kit/fatal_error.h"
 #include "kit/text_file.h"
+#include "kit/text_rules.h"
 #include "support/catch_fatal.h"
 #include "support/temp_dir.h"
 
@@ -106,19 +109,21 @@ TEST(BuildRecordIndex, AgreesWithLineReadsOnLargeRandomFiles) {
   }
 }
 
-// A line end split across two reads of the scan still ends one line.
+// A line end split across two reads of the scan still ends one line, for
+// blocks read (a pipe) and blocks mapped (a file).
 TEST(BuildRecordIndex, LineEndAcrossReadBoundaries) {
-  for (size_t shift : {0, 1, 2, 3}) {
-    TempWorkDir dir;
-    std::string data = "1\r\n" + std::string((size_t{1} << 18) - 5 + shift, 'a') + "\r\nb\r\n";
-    data += "c\r\nd\r\n";
-    WriteFileBytes("data/t.dat", data);
-    std::vector<int64_t> offsets;
-    BuildRecordIndex("data\\t.dat", 2, offsets, "data\\t.idx", 1);
-    std::vector<int64_t> expected = ReferenceOffsets("data\\t.dat", 2);
-    EXPECT_EQ(Entries(offsets), expected) << "shift " << shift;
-    EXPECT_EQ(expected.size(), 2u);
-  }
+  for (size_t block : {size_t{1} << 18, size_t{1} << 21})
+    for (size_t shift : {0, 1, 2, 3}) {
+      TempWorkDir dir;
+      std::string data = "1\r\n" + std::string(block - 5 + shift, 'a') + "\r\nb\r\n";
+      data += "c\r\nd\r\n";
+      WriteFileBytes("data/t.dat", data);
+      std::vector<int64_t> offsets;
+      BuildRecordIndex("data\\t.dat", 2, offsets, "data\\t.idx", 1);
+      std::vector<int64_t> expected = ReferenceOffsets("data\\t.dat", 2);
+      EXPECT_EQ(Entries(offsets), expected) << "block " << block << " shift " << shift;
+      EXPECT_EQ(expected.size(), 2u);
+    }
 }
 
 TEST(BuildRecordIndex, MissingFilesEndTheRunNamingThem) {
@@ -192,6 +197,88 @@ TEST(LoadRecordIndex, ReadsOneNumberPerEntry) {
     std::vector<int64_t> offsets{99, 99, 99};
     LoadRecordIndex("data\\t.idx", offsets);
     EXPECT_EQ(Entries(offsets), c.entries);
+  }
+}
+
+// The index entries as the number-reading rules take them, written out one
+// byte at a time: blanks, a token to a blank, comma or CR (tabs and LFs in it
+// dropped), blanks, tabs and LFs after it, then its separator.
+std::vector<int64_t> ReferenceEntries(std::string index) {
+  index = index.substr(0, index.find('\x1A'));
+  std::vector<int64_t> entries;
+  size_t at = 0;
+  auto next = [&] { return at < index.size() ? index[at] : '\x1A'; };
+  while (entries.size() < static_cast<size_t>(kMaxIndexEntries)) {
+    while (next() == ' ') ++at;
+    if (at >= index.size()) break;
+    std::string token;
+    for (char c; (c = next()) != '\x1A' && c != ' ' && c != ',' && c != '\r'; ++at) {
+      if (c != '\t' && c != '\n') token += c;
+    }
+    while (next() == ' ' || next() == '\t' || next() == '\n') ++at;
+    if (next() == ',' || next() == '\r') {
+      if (index[at++] == '\r' && next() == '\n') ++at;
+    }
+    double value = TextToNumber(token);
+    entries.push_back(
+        !(value >= 0) || value > 9.0e15 ? -1 : static_cast<int64_t>(std::nearbyint(value)));
+  }
+  return entries;
+}
+
+// Random index files, some larger than a mapped block so that entries
+// straddle its end, against the plain rendering of the rules.
+TEST(LoadRecordIndex, AgreesWithTheNumberRulesOnRandomFiles) {
+  const char* const pieces[] = {
+      " ",   " ",  "\r\n", "\r", "\n",      "\t", ",", "7", "42", "1234567", "9999999999999999",
+      "2.5", "-3", "1e3",  "x",  " 12 \r\n"};
+  std::mt19937 random(9);
+  for (int round = 0; round < 40; ++round) {
+    TempWorkDir dir;
+    size_t size = round % 8 == 0 ? (size_t{1} << 21) + random() % 64 : random() % 3000;
+    std::string index;
+    while (index.size() < size) index += pieces[random() % std::size(pieces)];
+    if (round % 5 == 4) index[random() % index.size()] = '\x1A';
+    WriteFileBytes("data/t.idx", index);
+    std::vector<int64_t> offsets;
+    LoadRecordIndex("data\\t.idx", offsets);
+    ASSERT_EQ(Entries(offsets), ReferenceEntries(index)) << "round " << round;
+  }
+}
+
+// Names read at random offsets of a file larger than the windows it is read
+// through, some lines running across a window's end, in and out of order.
+TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
+  std::mt19937 random(4);
+  TempWorkDir dir;
+  std::string data;
+  const char alphabet[] =
+      "ab \r\n\r\n\x1A\x1A"
+      "cd";
+  while (data.size() < (size_t{5} << 20)) data += alphabet[random() % (sizeof alphabet - 1)];
+  WriteFileBytes("data/t.dat", data);
+  std::vector<int64_t> offsets{0};
+  for (int64_t window = int64_t{1} << 21; window < static_cast<int64_t>(data.size());
+       window += int64_t{1} << 21) {
+    for (int64_t d = -6; d < 3; ++d) offsets.push_back(window + d);
+  }
+  for (int k = 0; k < 3000; ++k) offsets.push_back(static_cast<int64_t>(random() % data.size()));
+  std::vector<int64_t> kept{0};
+  for (size_t k = 1; k < offsets.size(); ++k) {
+    if (data[static_cast<size_t>(offsets[k])] != '\x1A') kept.push_back(offsets[k]);
+  }
+  for (bool ordered : {true, false}) {
+    if (ordered) std::sort(kept.begin() + 1, kept.end());
+    if (!ordered) std::shuffle(kept.begin() + 1, kept.end(), random);
+    const auto count = static_cast<int32_t>(kept.size()) - 1;
+    std::vector<std::string> lines(kept.size(), "old");
+    ReadRecordFirstLines("data\\t.dat", "data\\t.idx", kept, count, lines);
+    for (int32_t k = 1; k <= count; ++k) {
+      std::string expected = data.substr(static_cast<size_t>(kept[k]));
+      expected = expected.substr(0, expected.find_first_of(std::string("\r\x1A")));
+      ASSERT_EQ(lines[k], expected) << "offset " << kept[k];
+    }
+    EXPECT_EQ(lines[0], "old");
   }
 }
 

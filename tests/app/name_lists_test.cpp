@@ -107,6 +107,47 @@ TEST(SortRecordRows, LeavesTiesWhereTheExchangeSortLeavesThem) {
   }
 }
 
+// Large lists take the sort's other paths: names that share their first
+// eight bytes, and more rows than 16-bit places can number.
+TEST(SortRecordRows, LargeListsLeaveTiesWhereTheExchangeSortLeavesThem) {
+  const std::string alphabet("aAbBzZ {`@\x84\x8E\0", 13);
+  std::mt19937 random(5);
+  for (int32_t n : {2, 3, 5000, 70000}) {
+    std::vector<std::string> pool(static_cast<size_t>(n / 3) + 1);
+    for (std::string& name : pool) {
+      for (size_t length = random() % 20; name.size() < length;) {
+        name += alphabet[random() % alphabet.size()];
+      }
+    }
+    std::vector<std::string> names(static_cast<size_t>(n) + 3, "spare");
+    std::vector<int32_t> numbers(static_cast<size_t>(n) + 3, -7);
+    for (int32_t r = 1; r <= n; ++r) names[r] = pool[random() % pool.size()], numbers[r] = r;
+    std::vector<std::string> expectedNames = names;
+    std::vector<int32_t> expectedNumbers = numbers;
+    ExchangeSort(expectedNames, expectedNumbers, n);
+    SortRecordRows(names, numbers, n);
+    ASSERT_EQ(names, expectedNames) << "n " << n;
+    ASSERT_EQ(numbers, expectedNumbers) << "n " << n;
+  }
+}
+
+// Every byte value, and names that agree for many bytes before they differ.
+TEST(CompareNames, AgreesWithTheByteWiseOrderOnRandomNames) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 20000; ++round) {
+    std::string a;
+    for (size_t length = random() % 20; a.size() < length;) a += static_cast<char>(random() % 256);
+    std::string b = a.substr(0, random() % (a.size() + 1));
+    if (random() % 2) {
+      for (char& c : b) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    for (size_t extra = random() % 4; extra > 0; --extra) b += static_cast<char>(random() % 256);
+    int expected = ComesAfter(a, b) ? 1 : ComesAfter(b, a) ? -1 : 0;
+    ASSERT_EQ(Sign(CompareNames(a, b)), expected)
+        << testing::PrintToString(a) << " / " << testing::PrintToString(b);
+  }
+}
+
 constexpr int kCountOfNames = INT32_MIN;
 
 // A data file of the given names, each record the name and L - 1 field lines.
