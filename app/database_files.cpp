@@ -70,7 +70,14 @@ void StartPendingIndex(PendingIndex& pending, const std::string& indexFile) {
     std::lock_guard<std::mutex> hold(temporaryFilesLock);
     RegisterTemporaryFile(pending.temporaryPath);
   }
-  pending.file = OpenDosFile(pending.temporaryPath, OpenMode::kCreate);
+  // Reports name the index file, which is what the user knows and can delete.
+  pending.file.dosPath = indexFile;
+  pending.file.hostPath = HostPath(pending.temporaryPath);
+  do {
+    pending.file.descriptor =
+        ::open(pending.file.hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  } while (pending.file.descriptor < 0 && errno == EINTR);
+  if (pending.file.descriptor < 0) FileFailure(errno, "create", indexFile);
 }
 
 void PlacePendingIndex(PendingIndex& pending, const std::string& indexFile) {
