@@ -158,10 +158,16 @@ void UnmapFilePart(MappedPart& part) {
   part.length = 0;
 }
 
-BlockScanner OpenScanner(const std::string& dosPath) {
+BlockScanner OpenScanner(const std::string& dosPath, int64_t offset) {
   BlockScanner scanner;
   scanner.file = OpenDosFile(dosPath, OpenMode::kRead);
   scanner.mappedLength = MappableLength(scanner.file);
+  if (offset > 0) {
+    // Mappings start on page boundaries; a scan from inside a page copies.
+    scanner.mappedLength = -1;
+    scanner.bufferStart = offset;
+    SeekTo(scanner.file, offset);
+  }
   return scanner;
 }
 

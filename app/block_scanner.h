@@ -45,7 +45,8 @@ struct BlockScanner {
   bool lineStarted = false;     // bytes of an unfinished line were skipped
 };
 
-BlockScanner OpenScanner(const std::string& dosPath);
+// Opens the file for a scan from offset (a position an earlier read gave).
+BlockScanner OpenScanner(const std::string& dosPath, int64_t offset = 0);
 // True when no data is left; consumes the LF that completes a line end.
 bool AtDataEnd(BlockScanner& s);
 // The offset of the next unread byte; call after AtDataEnd gave false.

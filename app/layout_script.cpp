@@ -3,9 +3,11 @@
 // into record text. Faults of the script become a line of the text.
 #include "app/layout_script.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
-#include <cstring>
 
+#include "app/block_scanner.h"
 #include "app/record_view.h"
 #include "kit/fatal_error.h"
 #include "kit/text_rules.h"
@@ -163,28 +165,6 @@ void RunScriptLine(ScriptRun& run, const std::string& line) {
     case ScriptLineKind::kNumberedText:
       break;
   }
-}
-
-// Counts the CR bytes, sixteen at a time: each CR ends exactly one line.
-// The compiler's vector types keep this portable; a matching lane is -1, so
-// subtracting the comparison counts up to 255 matches per lane before the
-// lanes are summed.
-int64_t CountCarriageReturns(const char* data, size_t size) {
-  typedef signed char Lanes __attribute__((vector_size(16)));
-  const Lanes carriageReturns = Lanes{} + '\r';
-  int64_t count = 0;
-  size_t i = 0;
-  while (i + 16 <= size) {
-    Lanes sums{};
-    for (int block = 0; block < 255 && i + 16 <= size; ++block, i += 16) {
-      Lanes chunk;
-      std::memcpy(&chunk, data + i, 16);
-      sums -= (Lanes)(chunk == carriageReturns);
-    }
-    for (int lane = 0; lane < 16; ++lane) count += static_cast<unsigned char>(sums[lane]);
-  }
-  for (; i < size; ++i) count += data[i] == '\r';
-  return count;
 }
 
 }  // namespace
@@ -372,60 +352,15 @@ std::string FaultLine(const std::string& layoutPath, int32_t lineNumber, const s
 }
 
 int64_t SkipTextLines(const std::string& dosPath, int64_t& offset, int64_t count) {
-  DosFile file = OpenDosFile(dosPath, OpenMode::kRead);
-  SeekTo(file, offset);
-  // Large reads: the last record of a big database lies millions of lines in.
-  std::vector<char> buffer(1 << 20);
-  int64_t remaining = count;
-  int64_t bufferOffset = offset;
-  bool afterCarriageReturn = false;  // an LF at the start of the next read belongs to the last line
-  bool partialLine = false;          // bytes of a line without its line end yet
-  while (remaining > 0 || afterCarriageReturn) {
-    int64_t got = ReadBytes(file, buffer.data(), static_cast<int64_t>(buffer.size()));
-    const char* begin = buffer.data();
-    const char* end = begin + got;
-    bool dataEnded = got == 0;
-    if (const void* eof = std::memchr(begin, 0x1A, static_cast<size_t>(got))) {
-      end = static_cast<const char*>(eof);
-      dataEnded = true;
-    }
-    const char* p = begin;
-    if (afterCarriageReturn && p < end && *p == '\n') ++p;
-    afterCarriageReturn = false;
-    if (remaining == 0) {
-      offset = bufferOffset + (p - begin);
-      break;
-    }
-    int64_t found = CountCarriageReturns(p, static_cast<size_t>(end - p));
-    if (found < remaining) {
-      remaining -= found;
-      if (found > 0) {
-        const char* tail =
-            static_cast<const char*>(memrchr(p, '\r', static_cast<size_t>(end - p))) + 1;
-        afterCarriageReturn = tail == end;
-        if (tail < end && *tail == '\n') ++tail;
-        partialLine = tail < end;
-      } else {
-        partialLine = partialLine || p < end;
-      }
-      offset = bufferOffset + (end - begin);
-      if (dataEnded) {
-        // A last line without CR LF is a line too.
-        if (partialLine) --remaining;
-        break;
-      }
-      bufferOffset += got;
-      continue;
-    }
-    while (remaining > 0) {
-      p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p))) + 1;
-      --remaining;
-    }
-    afterCarriageReturn = p == end && !dataEnded;
-    if (p < end && *p == '\n') ++p;
-    offset = bufferOffset + (p - begin);
-    bufferOffset += got;
+  BlockScanner scanner = OpenScanner(dosPath, offset);
+  int64_t skipped = 0;
+  while (skipped < count) {
+    int32_t chunk = static_cast<int32_t>(std::min<int64_t>(count - skipped, INT32_MAX));
+    int32_t done = SkipLines(scanner, chunk);
+    skipped += done;
+    if (done < chunk) break;
   }
-  CloseDosFile(file);
-  return count - remaining;
+  AtDataEnd(scanner);  // takes the LF of a line end that a block boundary split
+  offset = Position(scanner);
+  return skipped;
 }
