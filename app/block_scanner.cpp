@@ -52,15 +52,16 @@ bool Refill(BlockScanner& s) {
     s.bytes = s.buffer.data();
     s.used = got > 0 ? static_cast<size_t>(got) : 0;
   }
-  if (s.used == 0) {
+  s.pos = std::min(std::exchange(s.startSkip, 0), s.used);
+  if (s.used == s.pos) {
     s.noMore = true;
     return false;
   }
-  if (const void* stop = std::memchr(s.bytes, kEndOfData, s.used)) {
+  if (const void* stop = std::memchr(s.bytes + s.pos, kEndOfData, s.used - s.pos)) {
     s.used = static_cast<size_t>(static_cast<const char*>(stop) - s.bytes);
     s.noMore = true;
   }
-  return s.used > 0;
+  return s.used > s.pos;
 }
 
 // The CRs of 64 bytes as a bit mask.
@@ -163,10 +164,13 @@ BlockScanner OpenScanner(const std::string& dosPath, int64_t offset) {
   scanner.file = OpenDosFile(dosPath, OpenMode::kRead);
   scanner.mappedLength = MappableLength(scanner.file);
   if (offset > 0) {
-    // Mappings start on page boundaries; a scan from inside a page copies.
-    scanner.mappedLength = -1;
-    scanner.bufferStart = offset;
-    SeekTo(scanner.file, offset);
+    // Mappings start on page boundaries: the first block begins at the page
+    // that holds offset, and the bytes before offset are stepped over.
+    int64_t page = ::sysconf(_SC_PAGESIZE);
+    int64_t start = scanner.mappedLength >= 0 ? offset - offset % page : offset;
+    scanner.bufferStart = start;
+    scanner.startSkip = static_cast<size_t>(offset - start);
+    if (scanner.mappedLength < 0) SeekTo(scanner.file, offset);
   }
   return scanner;
 }

@@ -43,6 +43,7 @@ struct BlockScanner {
   bool noMore = false;          // the physical end or a 1Ah was met
   bool afterCr = false;         // a line ended at a CR; an LF next belongs to it
   bool lineStarted = false;     // bytes of an unfinished line were skipped
+  size_t startSkip = 0;         // bytes of the first block before the scan's start
 };
 
 // Opens the file for a scan from offset (a position an earlier read gave).

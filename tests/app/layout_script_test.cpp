@@ -255,6 +255,9 @@ TEST(SkipTextLines, AgreesWithReadTextLine) {
       big.substr(0, (1 << 20) - 1) + "\r\nnext\r\nlast",
       big + "\r\nnext\r\n",
       big + "tail",
+      // From the second line, the CR is the last byte of the first mapped
+      // window and its LF the first of the next.
+      big + "\r\n" + std::string((2 << 20) - 3, 'y') + "\r\nnext\r\n",
   };
   for (size_t s = 0; s < samples.size(); ++s) {
     WriteFileBytes("t.txt", samples[s]);
