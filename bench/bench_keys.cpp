@@ -3,9 +3,6 @@
 // first draw of the menu; and the time and bytes of Down, PgDn, End and a
 // search that finds nothing in the wrestler pick list, at 1/8 and full scale.
 // Usage: bench_keys [DATADIR] (games made with generate_game when missing).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,9 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_runs.h"
 #include "support/pty_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,37 +39,6 @@ const char kEnd[] = "\x1b[F";
 const char kHome[] = "\x1b[H";
 // Generated names are syllables and articles: never a '#'.
 const char kMissingText[] = "zz#none#";
-
-// Runs a program with its output thrown away; false when it fails.
-bool RunQuietly(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The game directory for a scale of 1/denominator, made once per seed; the
-// start-up benchmark makes the same ones, so either can reuse the other's.
-fs::path PrepareGame(const fs::path& root, int denominator) {
-  fs::path game = root / ("start-1-" + std::to_string(denominator));
-  fs::path marker = game / (std::string(".made-seed-") + kSeed);
-  if (fs::exists(marker)) return game;
-  std::string scale = std::to_string(1.0 / denominator);
-  std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
-  if (!RunQuietly({generator, game.string(), scale, kSeed}))
-    throw std::runtime_error("cannot make the game in " + game.string());
-  std::ofstream(marker) << "complete\n";
-  return game;
-}
 
 void Expect(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error("the program did not show " + what);
@@ -313,8 +278,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    fs::path eighthGame = PrepareGame(root, 8);
-    fs::path fullGame = PrepareGame(root, 1);
+    fs::path eighthGame = GeneratedGame(root, 8, kSeed);
+    fs::path fullGame = GeneratedGame(root, 1, kSeed);
     MenuFigures menu = MeasureMenu(eighthGame);
     std::vector<Costs> pickList = MeasurePickLists({eighthGame, fullGame});
     ReportMenu(menu);

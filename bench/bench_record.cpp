@@ -2,9 +2,6 @@
 // real browser in a pseudo-terminal: from the choice to the drawn viewer,
 // beside `wc -l` over the data file and `sed -n` printing the same lines.
 // Usage: bench_record [DATADIR] (the game is made with generate_game when missing).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,9 +15,8 @@
 
 #include "app/layout_script.h"
 #include "kit/text_file.h"
+#include "support/bench_runs.h"
 #include "support/pty_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,34 +36,6 @@ const char kChoiceTitle[] = "Please make your choice.";
 const char kSearchQuestion[] = "What string do you want to search for ?";
 const char kStatusText[] = "Press 'q' when finished.";
 
-// Runs a program with its output thrown away; false when it fails.
-bool RunQuietly(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The best wall time of kRuns runs of a program, so that a busy moment does not count.
-double BestProgramSeconds(const std::vector<std::string>& args) {
-  double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    double start = WallSeconds();
-    if (!RunQuietly(args)) throw std::runtime_error("cannot run " + args[0]);
-    best = std::min(best, WallSeconds() - start);
-  }
-  return best;
-}
-
 // True when the wrestler file ends with the record the search can find; a
 // game made by an older generator lacks it.
 bool LastRecordIsNamed(const fs::path& game) {
@@ -86,15 +54,10 @@ bool LastRecordIsNamed(const fs::path& game) {
 // when it is missing or lacks the named last record.
 fs::path PrepareGame(const fs::path& root) {
   fs::path game = root / "start-1-1";
-  fs::path marker = game / (std::string(".made-seed-") + kSeed);
-  if (fs::exists(marker) && LastRecordIsNamed(game)) return game;
-  std::printf("writing the game in %s\n", game.c_str());
-  std::fflush(stdout);
-  fs::remove(marker);
-  std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
-  if (!RunQuietly({generator, game.string(), "1", kSeed}) || !LastRecordIsNamed(game))
+  if (!LastRecordIsNamed(game)) fs::remove(game / (std::string(".made-seed-") + kSeed));
+  game = GeneratedGame(root, 1, kSeed);
+  if (!LastRecordIsNamed(game))
     throw std::runtime_error("cannot make the game in " + game.string());
-  std::ofstream(marker) << "complete\n";
   return game;
 }
 
@@ -199,8 +162,8 @@ int main(int argc, char** argv) {
     const std::string data = (game / "data" / "wrestlrs.dat").string();
 
     ViewTimes view = TimeViews(game);
-    double wc = BestProgramSeconds({"wc", "-l", data});
-    double sed = BestProgramSeconds({"sed", "-n", range, data});
+    double wc = BestProgramSeconds({"wc", "-l", data}, kRuns);
+    double sed = BestProgramSeconds({"sed", "-n", range, data}, kRuns);
     double inProcess = BestInProcessSeconds(game, records);
 
     double ratio = view.best / wc;

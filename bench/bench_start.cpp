@@ -2,9 +2,6 @@
 // index files missing (cold) and present (warm), next to `wc -l` over the six
 // data files in the same run; and the peak memory of a full-scale start.
 // Usage: bench_start [DATADIR] (games made with generate_game when missing).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,9 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_runs.h"
 #include "support/pty_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -25,34 +21,6 @@ constexpr int kRuns = 5;
 constexpr const char* kSeed = "1";
 constexpr const char* kKeys[] = {"wrestlrs", "moves", "managers", "dives", "gimmicks", "objects"};
 constexpr double kMenuTimeout = 60.0;
-
-// Runs a program with its output thrown away; false when it fails.
-bool RunQuietly(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The game directory for a scale of 1/denominator, made once per seed.
-bool PrepareGame(const fs::path& game, int denominator) {
-  fs::path marker = game / (std::string(".made-seed-") + kSeed);
-  if (fs::exists(marker)) return true;
-  std::string scale = std::to_string(1.0 / denominator);
-  std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
-  if (!RunQuietly({generator, game.string(), scale, kSeed})) return false;
-  std::ofstream(marker) << "complete\n";
-  return true;
-}
 
 void DeleteIndexes(const fs::path& game) {
   for (const char* key : kKeys) fs::remove(game / "data" / (std::string(key) + ".idx"));
@@ -137,11 +105,7 @@ int main(int argc, char** argv) {
   }
   long fullPeak = 0;
   for (int denominator : {8, 4, 2, 1}) {
-    fs::path game = root / ("start-1-" + std::to_string(denominator));
-    if (!PrepareGame(game, denominator)) {
-      std::fprintf(stderr, "bench_start: cannot make the game in %s\n", game.c_str());
-      return 1;
-    }
+    fs::path game = GeneratedGame(root, denominator, kSeed);
     StartResult cold = BestStart(game, true);
     StartResult warm = BestStart(game, false);
     if (cold.seconds < 0 || warm.seconds < 0) return 1;

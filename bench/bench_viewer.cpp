@@ -3,9 +3,6 @@
 // beside `wc -l`, a search to a line near the end beside `grep -ci`, and the
 // cost of PgDn, End, Home and Right at 1 MB and at 100 MB.
 // Usage: bench_viewer [MEGABYTES] (default 100; the data is made when missing).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/bench_runs.h"
 #include "support/pty_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -98,28 +94,6 @@ fs::path MakeGame(int megabytes) {
     WriteDocument(doc, megabytes);
   }
   return dir;
-}
-
-// The wall time of a program run with its output thrown away, best of kRuns.
-double BestProgramTime(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    double start = WallSeconds();
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) throw std::runtime_error("cannot run " + args[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    best = std::min(best, WallSeconds() - start);
-  }
-  return best;
 }
 
 void Expect(bool ok, const std::string& what) {
@@ -248,8 +222,8 @@ int main(int argc, char** argv) {
     fs::path small = MakeGame(1);
     fs::path large = MakeGame(megabytes);
     std::string doc = (large / "plugins" / "plugins.doc").string();
-    double wc = BestProgramTime({"wc", "-l", doc});
-    double grep = BestProgramTime({"grep", "-ci", kRareWord, doc});
+    double wc = BestProgramSeconds({"wc", "-l", doc}, kRuns);
+    double grep = BestProgramSeconds({"grep", "-ci", kRareWord, doc}, kRuns);
     Figures big = MeasureBrowser(large);
     Figures little = MeasureBrowser(small);
     std::printf("document: %s (%lld bytes)\n", doc.c_str(),

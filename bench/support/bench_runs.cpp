@@ -1,0 +1,53 @@
+// Peer programs run quietly and timed, and the shared generated games.
+#include "support/bench_runs.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "support/pty_session.h"
+
+extern char** environ;
+
+bool RunQuietly(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double BestProgramSeconds(const std::vector<std::string>& args, int runs) {
+  double best = 1e30;
+  for (int run = 0; run < runs; ++run) {
+    double start = WallSeconds();
+    if (!RunQuietly(args)) throw std::runtime_error("cannot run " + args[0]);
+    best = std::min(best, WallSeconds() - start);
+  }
+  return best;
+}
+
+std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
+                                    const std::string& seed) {
+  std::filesystem::path game = root / ("start-1-" + std::to_string(denominator));
+  std::filesystem::path marker = game / (".made-seed-" + seed);
+  if (std::filesystem::exists(marker)) return game;
+  std::string scale = std::to_string(1.0 / denominator);
+  std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
+  if (!RunQuietly({generator, game.string(), scale, seed}))
+    throw std::runtime_error("cannot make the game in " + game.string());
+  std::ofstream(marker) << "complete\n";
+  return game;
+}

@@ -1,0 +1,17 @@
+// What every benchmark needs besides the terminal: running a peer program
+// quietly and timing it, and the generated game directories they share.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Runs a program with its output thrown away; false when it fails.
+bool RunQuietly(std::vector<std::string> args);
+// The best wall time of runs runs of a program, so that a busy moment does
+// not count; throws std::runtime_error when it cannot run.
+double BestProgramSeconds(const std::vector<std::string>& args, int runs);
+// The generated game for a scale of 1/denominator under root ("start-1-N"),
+// made with generate_game once per seed and reused by every benchmark.
+std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
+                                    const std::string& seed);
