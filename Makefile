@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test bench clean configure fuzz test-sanitize
+.PHONY: all run test bench clean configure install fuzz test-sanitize
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,6 +62,11 @@ fuzz:
 	    || { tail -n 60 $(FUZZ_DIR)/$$t.log; echo "fuzz: $$t failed, input in $$findings"; exit 1; }; \
 	  grep -E '^Done' $(FUZZ_DIR)/$$t.log; \
 	done
+
+# Installs vlxbrowse and vlxfex side by side into PREFIX/bin.
+PREFIX ?= /usr/local
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
