@@ -31,12 +31,6 @@ constexpr double kHighlightTarget = 200;
 constexpr double kRatioTarget = 1.5;
 constexpr double kSlackSeconds = 0.0002;
 
-// What an xterm sends for the keys.
-const char kTab[] = "\t";
-const char kDown[] = "\x1b[B";
-const char kPgDn[] = "\x1b[6~";
-const char kEnd[] = "\x1b[F";
-const char kHome[] = "\x1b[H";
 // Generated names are syllables and articles: never a '#'.
 const char kMissingText[] = "zz#none#";
 
@@ -108,7 +102,7 @@ MenuFigures MeasureMenu(const fs::path& game) {
   figures.firstDraw = static_cast<double>(session.output.size());
   std::vector<KeyCost> tabs;
   for (int run = 0; run < kRepeats; ++run) {
-    tabs.push_back(Settle(session, kTab));
+    tabs.push_back(Settle(session, XtermKey::kTab));
     figures.worstTab = std::max(figures.worstTab, tabs.back().bytes);
   }
   figures.tab = MedianCost(tabs);
@@ -142,7 +136,7 @@ Costs FromTop(const Sessions& sessions, const std::string& key) {
   for (int run = 0; run < kRepeats; ++run) {
     runs.emplace_back();
     for (PtySession* session : sessions) {
-      Settle(*session, kHome);
+      Settle(*session, XtermKey::kHome);
       runs.back().push_back(Settle(*session, key));
     }
   }
@@ -152,8 +146,8 @@ Costs FromTop(const Sessions& sessions, const std::string& key) {
 // The key again and again from where setup leaves the bar.
 Costs Repeated(const Sessions& sessions, const std::string& key, int setupDowns) {
   for (PtySession* session : sessions) {
-    Settle(*session, kHome);
-    for (int i = 0; i < setupDowns; ++i) Settle(*session, kDown);
+    Settle(*session, XtermKey::kHome);
+    for (int i = 0; i < setupDowns; ++i) Settle(*session, XtermKey::kDown);
   }
   std::vector<Costs> runs;
   for (int run = 0; run < kRepeats; ++run) {
@@ -210,11 +204,11 @@ std::vector<Costs> MeasurePickLists(const std::vector<fs::path>& games) {
     sessions.push_back(&session);
   }
   std::vector<Costs> figures(kPickKeys);
-  figures[kHighlightDown] = FromTop(sessions, kDown);
+  figures[kHighlightDown] = FromTop(sessions, XtermKey::kDown);
   // 17 Downs put the bar on the last of the 18 rows; each Down then scrolls.
-  figures[kScrollDown] = Repeated(sessions, kDown, 17);
-  figures[kPageDown] = Repeated(sessions, kPgDn, 0);
-  figures[kEndKey] = FromTop(sessions, kEnd);
+  figures[kScrollDown] = Repeated(sessions, XtermKey::kDown, 17);
+  figures[kPageDown] = Repeated(sessions, XtermKey::kPgDn, 0);
+  figures[kEndKey] = FromTop(sessions, XtermKey::kEnd);
   figures[kSearch] = SearchesNotFound(sessions);
   for (PtySession& session : started) EndSession(session);
   return figures;

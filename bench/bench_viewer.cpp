@@ -30,12 +30,6 @@ const char kFirstLine[] = "Reference-Document-Line-One";
 const char kRareWord[] = "quixotry";
 const char kHitMarker[] = "ENDMARK4242";
 const char kStatusText[] = "when finished";
-// What an xterm sends for the keys.
-const char kHome[] = "\x1b[H";
-const char kEnd[] = "\x1b[F";
-const char kPgDn[] = "\x1b[6~";
-const char kRight[] = "\x1b[C";
-const char kLeft[] = "\x1b[D";
 
 const char* const kWords[] = {"plugin", "value",  "script", "record", "field", "wrestler",
                               "move",   "damage", "the",    "of",     "and",   "returns",
@@ -159,7 +153,7 @@ double BestSearch(PtySession& session) {
     WaitForQuiet(session, 0.1, kTimeout);
     best = std::min(best, TimeUntilText(session, "\r", kHitMarker));
     WaitForQuiet(session, 0.1, kTimeout);
-    TimeUntilSettled(session, kHome);
+    TimeUntilSettled(session, XtermKey::kHome);
   }
   return best;
 }
@@ -189,10 +183,10 @@ struct Figures {
 
 const std::vector<KeyCost>& Keys() {
   static const std::vector<KeyCost> keys = {
-      {"PgDn", kPgDn, kHome, ""},
-      {"End", kEnd, kHome, ""},
-      {"Home", kHome, kEnd, kEnd},
-      {"Right", kRight, kLeft, kHome},
+      {"PgDn", XtermKey::kPgDn, XtermKey::kHome, ""},
+      {"End", XtermKey::kEnd, XtermKey::kHome, ""},
+      {"Home", XtermKey::kHome, XtermKey::kEnd, XtermKey::kEnd},
+      {"Right", XtermKey::kRight, XtermKey::kLeft, XtermKey::kHome},
   };
   return keys;
 }

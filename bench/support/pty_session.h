@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+// What an xterm sends for the keys the benchmarks press.
+namespace XtermKey {
+inline constexpr char kTab[] = "\t";
+inline constexpr char kHome[] = "\x1b[H";
+inline constexpr char kEnd[] = "\x1b[F";
+inline constexpr char kDown[] = "\x1b[B";
+inline constexpr char kPgDn[] = "\x1b[6~";
+inline constexpr char kRight[] = "\x1b[C";
+inline constexpr char kLeft[] = "\x1b[D";
+}  // namespace XtermKey
+
 struct PtySession {
   pid_t pid = -1;
   int master = -1;
