@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <numeric>
 #include <utility>
@@ -38,6 +39,9 @@ constexpr size_t kNameBlock = size_t{1} << 18;
 constexpr size_t kNameProbe = size_t{1} << 12;
 constexpr int64_t kMappedWindow = int64_t{1} << 21;
 constexpr size_t kNamesAhead = 16;
+// Room set aside for a name before the names are read: memory set aside but
+// never written costs nothing, while a text that outgrows its room is copied.
+constexpr int64_t kNameRoom = 64;
 constexpr char kEndOfData = 0x1A;
 
 // The six databases may build their indexes at once; the registry of
@@ -162,6 +166,13 @@ bool ReadPlainEntry(BlockScanner& s, int64_t& offset) {
   return true;
 }
 
+// Names are kept as 32-bit spans of one text.
+void CheckListText(const std::string& text, const std::string& dataFile) {
+  if (text.size() > std::numeric_limits<uint32_t>::max()) {
+    FatalErrorReport(kOverflow, "the record names of " + dataFile + " pass 4 GiB");
+  }
+}
+
 [[noreturn]] void OffsetOutsideData(const std::string& indexFile, const std::string& dataFile,
                                     int32_t record) {
   FatalErrorReport(kInputPastEnd, "index file " + indexFile + " gives record " +
@@ -255,7 +266,7 @@ std::string TemporaryIndexName(const std::string& indexFile) {
 namespace {
 
 void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector<int64_t>& offsets,
-                const std::string& indexFile, int32_t headerLines, RecordLines* firstLines) {
+                const std::string& indexFile, int32_t headerLines, TextList* firstLines) {
   BlockScanner data = OpenScanner(dataFile);
   if (SkipLines(data, headerLines) < headerLines) {
     FatalErrorReport(kInputPastEnd, "data file " + dataFile + " ends before its record count line");
@@ -264,10 +275,13 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
   PendingIndex pending;
   StartPendingIndex(pending, indexFile);
   offsets.assign(1, 0);
+  offsets.reserve(static_cast<size_t>(kMaxIndexEntries) + 3);
   if (firstLines != nullptr) {
     firstLines->text.clear();
-    firstLines->begin.assign(1, 0);
-    firstLines->end.assign(1, 0);
+    firstLines->text.reserve(static_cast<size_t>(
+        std::min<int64_t>(FileLength(data.file), int64_t{kMaxIndexEntries} * kNameRoom)));
+    firstLines->rows.assign(1, TextSpan());
+    firstLines->rows.reserve(static_cast<size_t>(kMaxIndexEntries) + 3);
   }
   std::string text;
   while (!AtDataEnd(data)) {
@@ -280,6 +294,7 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
     if (named) {
       skipped = AppendScannedLine(data, firstLines->text) ? 1 : 0;
       skipped += SkipLines(data, lines - 1);
+      CheckListText(firstLines->text, dataFile);
     } else {
       skipped = SkipLines(data, lines);
     }
@@ -289,8 +304,8 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
     }
     if (keep) offsets.push_back(start);
     if (named) {
-      firstLines->begin.push_back(nameStart);
-      firstLines->end.push_back(firstLines->text.size());
+      firstLines->rows.push_back(
+          {static_cast<uint32_t>(nameStart), static_cast<uint32_t>(firstLines->text.size())});
     }
     AppendIndexLine(text, start);
     if (text.size() >= kIndexFlush) {
@@ -303,22 +318,15 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
   PlacePendingIndex(pending, indexFile);
 }
 
-void CopyLines(const RecordLines& table, size_t first, std::vector<std::string>& lines) {
-  for (size_t k = first; k < table.begin.size(); ++k) {
-    lines[k].assign(RecordLine(table, static_cast<int32_t>(k)));
-  }
+void CopyLines(const TextList& table, size_t first, std::vector<std::string>& lines) {
+  for (size_t k = first; k < table.size(); ++k) lines[k].assign(table[k]);
 }
 
 }  // namespace
 
-std::string_view RecordLine(const RecordLines& lines, int32_t k) {
-  size_t at = static_cast<size_t>(k);
-  return std::string_view(lines.text).substr(lines.begin[at], lines.end[at] - lines.begin[at]);
-}
-
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       std::vector<int64_t>& offsets, const std::string& indexFile,
-                      int32_t headerLines, RecordLines& firstLines) {
+                      int32_t headerLines, TextList& firstLines) {
   BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, &firstLines);
 }
 
@@ -329,9 +337,9 @@ void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
     BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, nullptr);
     return;
   }
-  RecordLines table;
+  TextList table;
   BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, &table);
-  firstLines->assign(table.begin.size(), std::string());
+  firstLines->assign(table.size(), std::string());
   CopyLines(table, 1, *firstLines);
 }
 
@@ -339,9 +347,9 @@ void LoadRecordIndex(const std::string& indexFile, std::vector<int64_t>& offsets
   BlockScanner index = OpenScanner(indexFile);
   offsets.assign(1, 0);
   char byte;
-  // An entry as written takes at least four bytes.
+  // An entry as written takes at least four bytes; the list set adds two rows.
   offsets.reserve(static_cast<size_t>(
-      std::clamp<int64_t>(FileLength(index.file) / 4, 0, kMaxIndexEntries) + 1));
+      std::clamp<int64_t>(FileLength(index.file) / 4, 0, kMaxIndexEntries) + 3));
   while (offsets.size() <= static_cast<size_t>(kMaxIndexEntries)) {
     int64_t offset = 0;
     if (ReadPlainEntry(index, offset)) {
@@ -368,15 +376,17 @@ int32_t ReadRecordCount(const std::string& dataFile) {
 }
 
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
-                          const std::vector<int64_t>& offsets, int32_t count, RecordLines& lines) {
+                          const std::vector<int64_t>& offsets, int32_t count, TextList& lines) {
   LineWindow window;
   window.file = OpenDosFile(dataFile, OpenMode::kRead);
   window.length = FileLength(window.file);
   window.mappable = MappableLength(window.file) == window.length;
   const auto rows = static_cast<size_t>(std::max(count, 0));
   lines.text.clear();
-  lines.begin.assign(rows + 1, 0);
-  lines.end.assign(rows + 1, 0);
+  lines.text.reserve(static_cast<size_t>(
+      std::min<int64_t>(window.length, static_cast<int64_t>(rows) * kNameRoom)));
+  lines.rows.reserve(rows + 3);
+  lines.rows.assign(rows + 1, TextSpan());
   // Reading in offset order turns the reads into one forward pass over the file.
   std::vector<int32_t> order(rows);
   std::iota(order.begin(), order.end(), 1);
@@ -399,12 +409,13 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
         __builtin_prefetch(window.bytes + ahead);
       }
     }
-    lines.begin[record] = lines.text.size();
+    size_t begin = lines.text.size();
     if (offset < 0 ||
         !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, lines.text)) {
       OffsetOutsideData(indexFile, dataFile, record);
     }
-    lines.end[record] = lines.text.size();
+    CheckListText(lines.text, dataFile);
+    lines.rows[record] = {static_cast<uint32_t>(begin), static_cast<uint32_t>(lines.text.size())};
   }
   CloseDosFile(window.file);
 }
@@ -412,7 +423,7 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
                           const std::vector<int64_t>& offsets, int32_t count,
                           std::vector<std::string>& lines) {
-  RecordLines table;
+  TextList table;
   ReadRecordFirstLines(dataFile, indexFile, offsets, count, table);
   CopyLines(table, 1, lines);
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/text_list.h"
+
 struct DatabaseFiles {
   const char* key;         // file base name, also the layout file's name
   const char* dataFile;    // "data\<key>.dat"
@@ -34,19 +36,11 @@ const DatabaseFiles& DatabaseTable(int32_t database);
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       std::vector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, std::vector<std::string>* firstLines = nullptr);
-// Lines of many records held in one block of text, so that reading them
-// costs no allocation per line: line k is text[begin[k], end[k]).
-struct RecordLines {
-  std::string text;
-  std::vector<size_t> begin;
-  std::vector<size_t> end;
-};
-std::string_view RecordLine(const RecordLines& lines, int32_t k);
-
-// BuildRecordIndex giving the first lines as one block (lines 1..entries kept).
+// BuildRecordIndex giving the first lines as one text list (rows 1..entries
+// kept), so that reading them costs no allocation per line.
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       std::vector<int64_t>& offsets, const std::string& indexFile,
-                      int32_t headerLines, RecordLines& firstLines);
+                      int32_t headerLines, TextList& firstLines);
 
 // Fills offsets[1..] from the index file's lines (offsets.size() - 1 entries
 // afterwards); a number no data file can hold becomes -1.
@@ -66,6 +60,6 @@ int32_t ReadRecordCount(const std::string& dataFile);
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
                           const std::vector<int64_t>& offsets, int32_t count,
                           std::vector<std::string>& lines);
-// The same lines as one block: lines 1..count of lines.
+// The same lines as one text list: rows 1..count of lines.
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
-                          const std::vector<int64_t>& offsets, int32_t count, RecordLines& lines);
+                          const std::vector<int64_t>& offsets, int32_t count, TextList& lines);

@@ -21,29 +21,28 @@ namespace {
 
 RecordListSet listSets[kDatabaseTableSize + 1];
 
-// The lists build side by side, but every thread costs its start-up and its
-// own memory, and on this host page faults do not run in parallel: a warm
-// start, all computing and fresh memory, gets a few threads. A database whose
-// index is built mostly waits for the index to reach the disk, so a start
-// that builds indexes gets a thread for each database.
-constexpr unsigned kLoadThreads = 3;
-
+// Each database gets a thread of its own where the processor has room: a
+// start is bound by its largest database, the others are done beside it.
 unsigned ListThreads() {
-  unsigned threads = kLoadThreads;
-  for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
-    if (!FileExists(DatabaseTable(database).indexFile)) threads = kDatabaseTableSize;
-  }
-  return std::clamp(std::thread::hardware_concurrency(), 1u, threads);
+  return std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{kDatabaseTableSize});
 }
 
-// What one list needs only while it is built, kept by each thread from one
-// list to the next, since fresh memory costs a page fault per page.
-struct ListScratch {
-  RecordLines firstLines;
-  std::vector<std::string_view> names;
-  std::vector<int32_t> at;
-};
-thread_local ListScratch listScratch;
+// rows[p] = the row that was at[p], for p = 1..n, moving each row once along
+// the cycles of the order (a copy of the rows would be fresh memory).
+void PutRowsInOrder(std::vector<TextSpan>& rows, const std::vector<int32_t>& at, int32_t n) {
+  std::vector<bool> placed(static_cast<size_t>(n) + 1, false);
+  for (int32_t start = 1; start <= n; ++start) {
+    if (placed[static_cast<size_t>(start)]) continue;
+    TextSpan held = rows[static_cast<size_t>(start)];
+    int32_t p = start;
+    for (int32_t from; (from = at[static_cast<size_t>(p)]) != start; p = from) {
+      rows[static_cast<size_t>(p)] = rows[static_cast<size_t>(from)];
+      placed[static_cast<size_t>(p)] = true;
+    }
+    rows[static_cast<size_t>(p)] = held;
+    placed[static_cast<size_t>(p)] = true;
+  }
+}
 
 // Moves, dives and foreign objects are listed without a leading article.
 bool StripsArticles(int32_t database) {
@@ -71,41 +70,45 @@ std::string_view StripArticle(std::string_view name) {
 void LoadDatabaseList(int32_t database) {
   const DatabaseFiles& files = DatabaseTable(database);
   int32_t count = ReadRecordCount(files.dataFile);
-  std::vector<int64_t> offsets;
-  RecordLines& firstLines = listScratch.firstLines;
+  RecordListSet set;
+  std::vector<int64_t>& offsets = set.RecordOffsetList;
+  // The names are read into the list's own text, in record order; sorting
+  // then puts only their spans in list order.
+  TextList& names = set.RecordNameList;
   bool built = !FileExists(files.indexFile);
   if (built) {
     // The scan that builds the index passes every first line, so it keeps them.
-    BuildRecordIndex(files.dataFile, files.linesPerRecord, offsets, files.indexFile, 1, firstLines);
+    BuildRecordIndex(files.dataFile, files.linesPerRecord, offsets, files.indexFile, 1, names);
   } else {
     LoadRecordIndex(files.indexFile, offsets);
   }
   // A record without an index entry has no place to be read from.
   int32_t listed = std::min(count, static_cast<int32_t>(offsets.size()) - 1);
   int32_t capacity = ListCapacity(database, listed);
-  if (!built) ReadRecordFirstLines(files.dataFile, files.indexFile, offsets, listed, firstLines);
+  if (!built) ReadRecordFirstLines(files.dataFile, files.indexFile, offsets, listed, names);
+  const auto rows = static_cast<size_t>(capacity) + 3;
+  // Rows past the records read are empty: capacity left over, then the two
+  // rows the choice menu may write.
+  ResizeTextList(names, static_cast<size_t>(listed) + 1);
+  ResizeTextList(names, rows);
+  if (StripsArticles(database)) {
+    for (int32_t k = 1; k <= listed; ++k) {
+      std::string_view name = names[static_cast<size_t>(k)];
+      names.rows[static_cast<size_t>(k)].begin +=
+          static_cast<uint32_t>(name.size() - StripArticle(name).size());
+    }
+  }
 
-  // The names are sorted where they were read, and each becomes a string once.
-  std::vector<std::string_view>& names = listScratch.names;
-  names.assign(static_cast<size_t>(capacity) + 1, std::string_view());
-  for (int32_t k = 1; k <= listed; ++k) {
-    names[k] = RecordLine(firstLines, k);
-    if (StripsArticles(database)) names[k] = StripArticle(names[k]);
-  }
-  std::vector<int32_t>& at = listScratch.at;
+  std::vector<int32_t>& at = set.RecordNumberList;
+  at.reserve(rows);
   ExchangeSortPlaces(names, capacity, at);
-  RecordListSet set;
-  set.capacity = capacity;
-  set.RecordNameList.reserve(static_cast<size_t>(capacity) + 3);
-  set.RecordNameList.emplace_back();
-  set.RecordNumberList.assign(static_cast<size_t>(capacity) + 3, 0);
+  PutRowsInOrder(names.rows, at, capacity);
+  at.resize(rows, 0);
   for (int32_t row = 1; row <= capacity; ++row) {
-    set.RecordNameList.emplace_back(names[at[row]]);
-    set.RecordNumberList[row] = at[row] <= listed ? at[row] : 0;
+    if (at[static_cast<size_t>(row)] > listed) at[static_cast<size_t>(row)] = 0;
   }
-  set.RecordNameList.resize(static_cast<size_t>(capacity) + 3);
-  offsets.resize(static_cast<size_t>(capacity) + 3, 0);
-  set.RecordOffsetList = std::move(offsets);
+  offsets.resize(rows, 0);
+  set.capacity = capacity;
   listSets[database] = std::move(set);
 }
 
@@ -126,7 +129,6 @@ void LoadAllDatabaseLists() {
   for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
   work();
   for (std::thread& helper : helpers) helper.join();
-  listScratch = ListScratch();
   // Every database is built before any failure is passed on; the one reported
   // is the one a one-at-a-time start would have met first.
   for (std::exception_ptr& failure : failures) {

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/text_list.h"
+
 // One database's list set. Rows are 1-based; the vectors hold rows 0..N+2.
 struct RecordListSet {
   int32_t capacity = 0;                     // N
-  std::vector<std::string> RecordNameList;  // display names, sorted (rows 1..N)
+  TextList RecordNameList;                  // display names, sorted (rows 1..N)
   std::vector<int32_t> RecordNumberList;    // record number behind each row, 0 = none
   std::vector<int64_t> RecordOffsetList;    // data-file offset of record k
 };

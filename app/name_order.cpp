@@ -19,14 +19,8 @@ constexpr uint64_t kHighBits = 0x8080808080808080u;
 // end of the shorter name never outweighs a real byte of the longer one.
 uint64_t MappedWord(std::string_view name, size_t at) {
   uint64_t word = 0;
-  if (at + 8 <= name.size()) {
-    std::memcpy(&word, name.data() + at, 8);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-  } else {
-    for (size_t i = at; i < name.size(); ++i) {
-      word |= uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i - at));
-    }
-  }
+  if (at < name.size()) std::memcpy(&word, name.data() + at, std::min<size_t>(8, name.size() - at));
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
   uint64_t low = word & ~kHighBits;
   uint64_t fromA = (low + (0x80 - 'a') * kEveryByte) & kHighBits;
   uint64_t pastZ = (low + (0x80 - 'z' - 1) * kEveryByte) & kHighBits;
@@ -45,73 +39,105 @@ int CompareNamesFrom(std::string_view a, std::string_view b, size_t at) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-struct KeyedRow {
-  uint64_t prefix;
-  int32_t row;
-};
-
-// The sort's working arrays, kept by each thread from one list to the next:
-// fresh memory costs a page fault per page, more than the sort itself.
+// The sort's working arrays, kept by each thread from one list to the next.
 struct SortScratch {
-  std::vector<KeyedRow> keyed;
-  std::vector<KeyedRow> spare;
+  std::vector<uint64_t> keys;
+  std::vector<uint64_t> spare;
   std::vector<uint32_t> counts;
-  std::vector<int32_t> row;
+  std::vector<std::pair<uint64_t, int32_t>> run;
   std::vector<uint32_t> place;
   std::vector<uint32_t> nextFree;
   std::vector<std::pair<size_t, size_t>> ties;
 };
 thread_local SortScratch sortScratch;
 
-// A stable byte-at-a-time radix sort on the prefixes; a byte that every key
-// shares costs no pass. The counts of all eight bytes come from one read.
-void SortByPrefix(std::vector<KeyedRow>& keyed) {
-  std::vector<KeyedRow>& spare = sortScratch.spare;
-  spare.resize(keyed.size());
+// Each row becomes one 64-bit key: its name's first mapped bytes above, its
+// row below, so that a radix sort moves eight bytes a row. prefixBytes is how
+// many whole name bytes fit above the row bits.
+struct KeyLayout {
+  int prefixBytes;
+  int rowBits;
+};
+
+KeyLayout LayoutFor(int32_t n) {
+  int rowBits = std::max(1, static_cast<int>(std::bit_width(static_cast<uint32_t>(n))));
+  return {(64 - rowBits) / 8, rowBits};
+}
+
+// A stable byte-at-a-time radix sort on the name bytes of the keys; a byte
+// that every key shares costs no pass. The counts of all bytes come from one
+// read.
+void SortByPrefix(std::vector<uint64_t>& keys, int prefixBytes) {
+  std::vector<uint64_t>& spare = sortScratch.spare;
+  spare.resize(keys.size());
   std::vector<uint32_t>& counts = sortScratch.counts;
   counts.assign(8 * 257, 0);
-  for (const KeyedRow& k : keyed) {
-    for (int digit = 0; digit < 8; ++digit) {
-      ++counts[static_cast<size_t>(digit * 257) + ((k.prefix >> (8 * digit)) & 0xFF) + 1];
+  const int lowest = 8 - prefixBytes;
+  for (uint64_t key : keys) {
+    for (int digit = lowest; digit < 8; ++digit) {
+      ++counts[static_cast<size_t>(digit * 257) + ((key >> (8 * digit)) & 0xFF) + 1];
     }
   }
-  for (int digit = 0; digit < 8; ++digit) {
+  for (int digit = lowest; digit < 8; ++digit) {
     uint32_t* count = counts.data() + digit * 257;
-    if (std::count(count + 1, count + 257, keyed.size()) == 1) continue;
+    if (std::count(count + 1, count + 257, keys.size()) == 1) continue;
     for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
     const int shift = 8 * digit;
-    for (const KeyedRow& k : keyed) spare[count[(k.prefix >> shift) & 0xFF]++] = k;
-    keyed.swap(spare);
+    for (uint64_t key : keys) spare[count[(key >> shift) & 0xFF]++] = key;
+    keys.swap(spare);
   }
 }
 
-// The rows in name order, and the runs of equal names in it as [start, end)
-// places of that order.
-void RowsInNameOrder(const std::vector<std::string_view>& names, int32_t n,
-                     std::vector<int32_t>& order, std::vector<std::pair<size_t, size_t>>& ties) {
-  std::vector<KeyedRow>& keyed = sortScratch.keyed;
-  keyed.resize(static_cast<size_t>(n));
-  for (int32_t r = 1; r <= n; ++r) keyed[r - 1] = {MappedWord(names[r], 0), r};
-  SortByPrefix(keyed);
-  order.resize(keyed.size());
-  auto compare = [&](const KeyedRow& a, const KeyedRow& b) {
-    return CompareNamesFrom(names[a.row], names[b.row], 8);
+// Rows whose names share the key's bytes, put in order by the rest of their
+// names; equal names are noted as a run of places [start, end).
+void OrderSharedPrefix(const TextList& names, size_t at, int32_t* rows, size_t count,
+                       std::vector<std::pair<size_t, size_t>>& ties) {
+  std::vector<std::pair<uint64_t, int32_t>>& run = sortScratch.run;
+  run.clear();
+  for (size_t i = 0; i < count; ++i) {
+    run.emplace_back(MappedWord(names[static_cast<size_t>(rows[i])], at), rows[i]);
+  }
+  // Names equal in their next eight bytes are told apart in full.
+  auto before = [&](const std::pair<uint64_t, int32_t>& a, const std::pair<uint64_t, int32_t>& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return CompareNamesFrom(names[static_cast<size_t>(a.second)],
+                            names[static_cast<size_t>(b.second)], at + 8) < 0;
   };
-  for (size_t start = 0; start < keyed.size();) {
+  std::sort(run.begin(), run.end(), before);
+  for (size_t i = 0; i < count; ++i) rows[i] = run[i].second;
+  for (size_t i = 1; i < count; ++i) {
+    if (run[i - 1].first != run[i].first || before(run[i - 1], run[i])) continue;
+    if (ties.empty() || ties.back().second != i) ties.emplace_back(i - 1, i);
+    ties.back().second = i + 1;
+  }
+}
+
+// order[0..n) gets the rows in name order; the runs of equal names in it are
+// given as [start, end) places of that order.
+void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
+                     std::vector<std::pair<size_t, size_t>>& ties) {
+  const KeyLayout layout = LayoutFor(n);
+  const uint64_t rowMask = (uint64_t{1} << layout.rowBits) - 1;
+  const int nameShift = 64 - 8 * layout.prefixBytes;
+  std::vector<uint64_t>& keys = sortScratch.keys;
+  keys.resize(static_cast<size_t>(n));
+  for (int32_t r = 1; r <= n; ++r) {
+    uint64_t word = MappedWord(names[static_cast<size_t>(r)], 0);
+    keys[static_cast<size_t>(r - 1)] = (word >> nameShift << nameShift) | static_cast<uint64_t>(r);
+  }
+  SortByPrefix(keys, layout.prefixBytes);
+  const size_t rows = keys.size();
+  for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
+  std::vector<std::pair<size_t, size_t>> runTies;
+  for (size_t start = 0; start < rows;) {
     size_t end = start + 1;
-    while (end < keyed.size() && keyed[end].prefix == keyed[start].prefix) ++end;
-    // Names that share their first eight bytes are told apart in full.
+    while (end < rows && (keys[end] >> nameShift) == (keys[start] >> nameShift)) ++end;
     if (end - start > 1) {
-      std::sort(keyed.begin() + static_cast<std::ptrdiff_t>(start),
-                keyed.begin() + static_cast<std::ptrdiff_t>(end),
-                [&](const KeyedRow& a, const KeyedRow& b) { return compare(a, b) < 0; });
-      for (size_t i = start + 1; i < end; ++i) {
-        if (compare(keyed[i - 1], keyed[i]) != 0) continue;
-        if (ties.empty() || ties.back().second != i) ties.emplace_back(i - 1, i);
-        ties.back().second = i + 1;
-      }
+      runTies.clear();
+      OrderSharedPrefix(names, static_cast<size_t>(layout.prefixBytes), order + start, end - start,
+                        runTies);
+      for (const auto& [from, to] : runTies) ties.emplace_back(start + from, start + to);
     }
-    for (size_t i = start; i < end; ++i) order[i] = keyed[i].row;
     start = end;
   }
 }
@@ -128,7 +154,7 @@ struct SmallDivisor {
 
 // Equal names of a chain keep their order in a pass, so a run of equal names
 // is taken in the order of their places.
-void OrderTiesByPlace(std::vector<uint32_t>& place, std::vector<int32_t>& row,
+void OrderTiesByPlace(std::vector<uint32_t>& place, int32_t* row,
                       const std::vector<std::pair<size_t, size_t>>& ties) {
   for (const auto& [start, end] : ties) {
     for (size_t i = start + 1; i < end; ++i) {
@@ -169,39 +195,36 @@ int CompareNames(std::string_view a, std::string_view b) {
   return CompareNamesFrom(a, b, 0);
 }
 
-void ExchangeSortPlaces(const std::vector<std::string_view>& names, int32_t n,
-                        std::vector<int32_t>& at) {
+void ExchangeSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at) {
   at.assign(static_cast<size_t>(std::max(n, 0)) + 1, 0);
   if (n < 1) return;
-  std::vector<int32_t>& row = sortScratch.row;
   std::vector<std::pair<size_t, size_t>>& ties = sortScratch.ties;
   ties.clear();
+  int32_t* row = at.data() + 1;
   RowsInNameOrder(names, n, row, ties);
   // Without equal names every sort leaves the same order; the last pass, with
   // a gap of 1, leaves the rows in name order and equal names by place.
-  if (!ties.empty()) {
-    std::vector<uint32_t>& place = sortScratch.place;
-    place.assign(row.begin(), row.end());
-    std::vector<uint32_t>& nextFree = sortScratch.nextFree;
-    nextFree.resize(static_cast<size_t>(n / 2) + 1);
-    for (int32_t gap = n / 2; gap > 1; gap /= 2) {
-      OrderTiesByPlace(place, row, ties);
-      if (n < 65536) {
-        ReplayPass<true>(place, nextFree, static_cast<uint32_t>(gap));
-      } else {
-        ReplayPass<false>(place, nextFree, static_cast<uint32_t>(gap));
-      }
-    }
+  if (ties.empty()) return;
+  std::vector<uint32_t>& place = sortScratch.place;
+  place.assign(row, row + n);
+  std::vector<uint32_t>& nextFree = sortScratch.nextFree;
+  nextFree.resize(static_cast<size_t>(n / 2) + 1);
+  for (int32_t gap = n / 2; gap > 1; gap /= 2) {
     OrderTiesByPlace(place, row, ties);
+    if (n < 65536) {
+      ReplayPass<true>(place, nextFree, static_cast<uint32_t>(gap));
+    } else {
+      ReplayPass<false>(place, nextFree, static_cast<uint32_t>(gap));
+    }
   }
-  std::copy(row.begin(), row.end(), at.begin() + 1);
+  OrderTiesByPlace(place, row, ties);
 }
 
 void SortRecordRows(std::vector<std::string>& names, std::vector<int32_t>& numbers, int32_t n) {
   if (n < 2) return;
-  std::vector<std::string_view> views(names.begin(), names.begin() + n + 1);
+  TextList list = MakeTextList({names.begin(), names.begin() + n + 1});
   std::vector<int32_t> at;
-  ExchangeSortPlaces(views, n, at);
+  ExchangeSortPlaces(list, n, at);
   std::vector<int32_t> oldNumbers(numbers.begin(), numbers.begin() + n + 1);
   for (int32_t p = 1; p <= n; ++p) numbers[p] = oldNumbers[at[p]];
   // The names move along the cycles of the permutation, each once.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/text_list.h"
+
 // Negative, zero or positive as a comes before, equals or comes after b.
 int CompareNames(std::string_view a, std::string_view b);
 
@@ -18,6 +20,5 @@ void SortRecordRows(std::vector<std::string>& names, std::vector<int32_t>& numbe
 
 // The same sort without moving anything: at[p] for p = 1..n is the row that
 // ends up at row p (at[0] = 0; at gets n + 1 elements). names has at least
-// n + 1 elements.
-void ExchangeSortPlaces(const std::vector<std::string_view>& names, int32_t n,
-                        std::vector<int32_t>& at);
+// n + 1 rows.
+void ExchangeSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at);

@@ -14,10 +14,10 @@ std::string CancelRow() {
 
 }  // namespace
 
-int32_t RunChoiceMenu(std::vector<std::string>& nameList, int32_t n, int32_t initialRow) {
+int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow) {
   size_t rows = static_cast<size_t>(n) + 2;
-  if (nameList.size() < rows) nameList.resize(rows);
-  nameList[static_cast<size_t>(n) + 1] = CancelRow();
+  if (nameList.size() < rows) ResizeTextList(nameList, rows);
+  SetTextRow(nameList, static_cast<size_t>(n) + 1, CancelRow());
   int32_t chosen =
       RunPickList(1, 10, 20, 60, nameList, n + 1, initialRow, 15, 4, "Please make your choice.");
   return chosen <= n ? chosen : -1;

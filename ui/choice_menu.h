@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "kit/text_list.h"
 
 // nameList has rows 1..n+1 at least (element 0 unused); row n+1 receives the
 // Cancel row. Returns the chosen row 1..n, or -1 for Cancel.
-int32_t RunChoiceMenu(std::vector<std::string>& nameList, int32_t n, int32_t initialRow);
+int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow);

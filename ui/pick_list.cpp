@@ -28,7 +28,7 @@ struct PickListState {
   int32_t windowLeft = 0;
   int32_t windowHeight = 0;  // shrunk to the entries when they need fewer rows
   int32_t windowWidth = 0;
-  const std::vector<std::string>* entries = nullptr;
+  const TextList* entries = nullptr;
   int32_t count = 0;
   int32_t visible = 0;  // entry rows on the page
   int32_t lastTop = 0;  // first entry of the last full page
@@ -44,7 +44,7 @@ int32_t Highlighted(const PickListState& list) {
   return list.top + list.row - 1;
 }
 
-const std::string& Entry(const PickListState& list, int32_t index) {
+std::string_view Entry(const PickListState& list, int32_t index) {
   return (*list.entries)[static_cast<size_t>(index)];
 }
 
@@ -54,9 +54,9 @@ void DrawPickList(const PickListState& list) {
   const size_t textWidth = static_cast<size_t>(list.windowWidth - 6);
   std::string line;
   for (int32_t r = 1; r <= list.visible; ++r) {
-    const std::string& entry = Entry(list, list.top + r - 1);
+    std::string_view entry = Entry(list, list.top + r - 1);
     line.assign(2, ' ');
-    line.append(entry, 0, std::min(entry.size(), textWidth));
+    line.append(entry.substr(0, std::min(entry.size(), textWidth)));
     line.resize(textWidth + 2, ' ');
     Locate(list.windowTop + r, list.windowLeft + 2);
     WriteText(line, false);
@@ -87,7 +87,7 @@ const std::array<char, 256>& FoldTable() {
 }
 
 // An empty entry never matches, not even the empty search string.
-bool EntryMatches(const std::string& entry, const std::string& loweredNeedle) {
+bool EntryMatches(std::string_view entry, const std::string& loweredNeedle) {
   if (entry.empty()) return false;
   const std::array<char, 256>& fold = FoldTable();
   auto hit = std::search(entry.begin(), entry.end(), loweredNeedle.begin(), loweredNeedle.end(),
@@ -178,7 +178,8 @@ bool HandlePickListKey(PickListState& list, char key) {
       return false;
     case ' ':
       // Only the caller's Cancel line is drawn with this character.
-      if (Entry(list, Highlighted(list)).find(kLineCharacter) != std::string::npos) return true;
+      if (Entry(list, Highlighted(list)).find(kLineCharacter) != std::string_view::npos)
+        return true;
       ShowView(list);
       return false;
     case 'K':
@@ -259,7 +260,7 @@ void OpenPickList(PickListState& list, const std::string& title, int32_t initial
 }  // namespace
 
 int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
-                    const std::vector<std::string>& entries, int32_t count, int32_t initialIndex,
+                    const TextList& entries, int32_t count, int32_t initialIndex,
                     int32_t textColour, int32_t backgroundColour, const std::string& title) {
   if (count < 1 || entries.size() <= static_cast<size_t>(count)) {
     FatalErrorReport(kIndexOutOfRange, "the pick list was given " + std::to_string(count) +

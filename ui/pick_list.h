@@ -5,9 +5,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "kit/text_list.h"
 
 // entries[1..count] are the entries (element 0 unused). Returns 1 to count.
 int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
-                    const std::vector<std::string>& entries, int32_t count, int32_t initialIndex,
+                    const TextList& entries, int32_t count, int32_t initialIndex,
                     int32_t textColour, int32_t backgroundColour, const std::string& title);

@@ -187,7 +187,8 @@ class NameListsTest : public testing::Test {
 
   static std::vector<std::string> Names(int32_t database) {
     const RecordListSet& set = DatabaseListSet(database);
-    return {set.RecordNameList.begin() + 1, set.RecordNameList.begin() + 1 + set.capacity};
+    std::vector<std::string> rows = TextListRows(set.RecordNameList);
+    return {rows.begin() + 1, rows.begin() + 1 + set.capacity};
   }
   static std::vector<int32_t> Numbers(int32_t database) {
     const RecordListSet& set = DatabaseListSet(database);
@@ -324,7 +325,7 @@ TEST_F(NameListsTest, FullDatabaseKeepsARowForCancel) {
   RecordListSet& set = DatabaseListSet(5);
   ASSERT_EQ(set.capacity, kMaxRecords);
   ASSERT_EQ(set.RecordNameList.size(), static_cast<size_t>(kMaxRecords) + 3);
-  set.RecordNameList[kMaxRecords + 1] = "Cancel";
+  SetTextRow(set.RecordNameList, kMaxRecords + 1, "Cancel");
   EXPECT_EQ(RecordForRow(5, kMaxRecords + 1), 0);
   EXPECT_EQ(set.RecordNameList[1], "g0");
   EXPECT_GT(RecordForRow(5, kMaxRecords), 0);

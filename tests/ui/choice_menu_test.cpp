@@ -32,8 +32,9 @@ TEST_F(ChoiceMenuTest, ReturnsTheRowOrMinusOneForCancel) {
     SCOPED_TRACE(c.what);
     SetUp();
     for (const std::string& key : c.keys) platform->AddKey(key);
-    std::vector<std::string> names(static_cast<size_t>(c.n) + 2);
-    for (int32_t i = 1; i <= c.n; ++i) names[static_cast<size_t>(i)] = "Name " + std::to_string(i);
+    std::vector<std::string> rows(static_cast<size_t>(c.n) + 2);
+    for (int32_t i = 1; i <= c.n; ++i) rows[static_cast<size_t>(i)] = "Name " + std::to_string(i);
+    TextList names = MakeTextList(rows);
     EXPECT_EQ(RunChoiceMenu(names, c.n, c.initial), c.result);
     EXPECT_EQ(names[static_cast<size_t>(c.n) + 1], kCancelRow);
     EXPECT_TRUE(platform->ScriptDone());
@@ -41,15 +42,15 @@ TEST_F(ChoiceMenuTest, ReturnsTheRowOrMinusOneForCancel) {
 }
 
 TEST_F(ChoiceMenuTest, WritesOnlyTheCancelRowOnEveryCall) {
-  std::vector<std::string> names = {"", "Ann", "Bob", "", "after"};
+  TextList names = MakeTextList({"", "Ann", "Bob", "", "after"});
   platform->AddKey("\r");
   EXPECT_EQ(RunChoiceMenu(names, 2, 1), 1);
-  names[3] = "changed by someone";
+  SetTextRow(names, 3, "changed by someone");
   platform->AddKey("\r");
   EXPECT_EQ(RunChoiceMenu(names, 2, 3), -1);
-  EXPECT_EQ(names, (std::vector<std::string>{"", "Ann", "Bob", kCancelRow, "after"}));
+  EXPECT_EQ(TextListRows(names), (std::vector<std::string>{"", "Ann", "Bob", kCancelRow, "after"}));
 
-  std::vector<std::string> shortList = {""};  // grown to hold the Cancel row
+  TextList shortList = MakeTextList({""});  // grown to hold the Cancel row
   platform->AddKey("\r");
   EXPECT_EQ(RunChoiceMenu(shortList, 0, 1), -1);
   EXPECT_EQ(shortList.size(), 2u);
@@ -57,8 +58,9 @@ TEST_F(ChoiceMenuTest, WritesOnlyTheCancelRowOnEveryCall) {
 }
 
 TEST_F(ChoiceMenuTest, CancelWorksInTheLargestDatabase) {
-  std::vector<std::string> names(32769);
-  for (size_t i = 1; i <= 32767; ++i) names[i] = "Name " + std::to_string(i);
+  std::vector<std::string> rows(32769);
+  for (size_t i = 1; i <= 32767; ++i) rows[i] = "Name " + std::to_string(i);
+  TextList names = MakeTextList(rows);
   for (const std::string& key : {PgUp(), PgDn(), std::string("\r")}) platform->AddKey(key);
   EXPECT_EQ(RunChoiceMenu(names, 32767, 32768), -1);
   platform->AddClick(kLeftButton, 19, 69);  // down arrow on the last page: the view stays
@@ -84,7 +86,7 @@ char AttributeSymbol(uint8_t a) {
 }
 
 TEST_F(ChoiceMenuTest, PageOfASmallList) {
-  std::vector<std::string> names = {"", "Ann", "Bob", ""};
+  TextList names = MakeTextList({"", "Ann", "Bob", ""});
   platform->AddKey("\r");
   EXPECT_EQ(RunChoiceMenu(names, 2, 1), 1);
   // Rows 1 to 6, columns 8 to 71: the window of 5 rows, no scroll bar, the shadow.

@@ -42,7 +42,7 @@ class PickListTest : public UiMouseTest {
   }
 
   int32_t Run(const std::vector<std::string>& entries, int32_t initial) {
-    return RunPickList(kTop, kLeft, kHeight, kWidth, entries,
+    return RunPickList(kTop, kLeft, kHeight, kWidth, MakeTextList(entries),
                        static_cast<int32_t>(entries.size()) - 1, initial, 15, 4, "Pick one");
   }
 
@@ -219,7 +219,7 @@ TEST_F(PickListTest, SearchFindsTheNextMatchAndWraps) {
     SetUp();
     AddKeys(c.keys);
     platform->AddKey("\r");
-    std::vector<std::string> list = entries;
+    TextList list = MakeTextList(entries);
     EXPECT_EQ(RunPickList(kTop, kLeft, kHeight, kWidth, list, 8, c.initial, 15, 4, ""), c.chosen);
     EXPECT_TRUE(platform->ScriptDone());
   }
@@ -255,10 +255,10 @@ TEST_F(PickListTest, SearchWithoutMatchShowsMessageAndKeepsTheList) {
 }
 
 TEST_F(PickListTest, EmptyEntriesAreNeverFound) {
-  std::vector<std::string> entries = {"", "", "Only", ""};
+  TextList entries = MakeTextList({"", "", "Only", ""});
   AddKeys({"n", "n", "\r"});  // the second search finds only the highlighted entry
   EXPECT_EQ(RunPickList(kTop, kLeft, kHeight, kWidth, entries, 3, 1, 15, 4, ""), 2);
-  std::vector<std::string> blank = {"", "", ""};
+  TextList blank = MakeTextList({"", "", ""});
   AddKeys({"s", "\r", "\r", "\r"});
   EXPECT_EQ(RunPickList(kTop, kLeft, kHeight, kWidth, blank, 2, 1, 15, 4, ""), 1);
   std::string shown;
@@ -372,7 +372,7 @@ TEST_F(PickListTest, WorksWithoutAMouse) {
 }
 
 TEST_F(PickListTest, EntriesShorterThanTheCountEndTheRun) {
-  std::vector<std::string> entries = NumberedEntries(3);
+  TextList entries = MakeTextList(NumberedEntries(3));
   FatalError error =
       CatchFatal([&] { RunPickList(kTop, kLeft, kHeight, kWidth, entries, 4, 1, 15, 4, ""); });
   EXPECT_EQ(error.status, 9);
