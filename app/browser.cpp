@@ -25,6 +25,8 @@ const char* const kTitle = "VLX 7 - Database Browser 1.0";
 const char* const kMenuQuestion = "       Which database do you wish to browse ?       ";
 const char* const kCapacitiesFile = "data\\vlx.inf";
 constexpr int kDatabaseCount = 6;
+// Three numbers: a small buffer does.
+constexpr size_t kCapacitiesBuffer = 512;
 constexpr int kReferenceButton = 7;
 
 const std::vector<std::string> MainMenuButtons = {
@@ -51,7 +53,7 @@ void WriteTitleLine() {
 }
 
 void ReadRecordCapacities() {
-  TextFile file = OpenTextInput(kCapacitiesFile);
+  TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
   for (int32_t& capacity : RecordCapacities) capacity = ToInt32(ReadTextNumber(file));
   CloseTextFile(file);
 }

@@ -39,6 +39,8 @@ constexpr size_t kNameBlock = size_t{1} << 18;
 constexpr size_t kNameProbe = size_t{1} << 12;
 constexpr int64_t kMappedWindow = int64_t{1} << 21;
 constexpr size_t kNamesAhead = 16;
+// The count line is short; a longer one just takes more reads.
+constexpr size_t kCountLineBuffer = 512;
 // Room set aside for a name before the names are read: memory set aside but
 // never written costs nothing, while a text that outgrows its room is copied.
 constexpr int64_t kNameRoom = 64;
@@ -364,7 +366,7 @@ void LoadRecordIndex(const std::string& indexFile, std::vector<int64_t>& offsets
 }
 
 int32_t ReadRecordCount(const std::string& dataFile) {
-  TextFile file = OpenTextInput(dataFile);
+  TextFile file = OpenTextInput(dataFile, kCountLineBuffer);
   double count = ReadTextNumber(file);
   CloseTextFile(file);
   if (count > kMaxRecords) {

@@ -45,8 +45,6 @@ struct SortScratch {
   std::vector<uint64_t> spare;
   std::vector<uint32_t> counts;
   std::vector<std::pair<uint64_t, int32_t>> run;
-  std::vector<uint32_t> place;
-  std::vector<uint32_t> nextFree;
   std::vector<std::pair<size_t, size_t>> ties;
 };
 thread_local SortScratch sortScratch;
@@ -154,11 +152,11 @@ struct SmallDivisor {
 
 // Equal names of a chain keep their order in a pass, so a run of equal names
 // is taken in the order of their places.
-void OrderTiesByPlace(std::vector<uint32_t>& place, int32_t* row,
+void OrderTiesByPlace(std::vector<uint64_t>& place, int32_t* row,
                       const std::vector<std::pair<size_t, size_t>>& ties) {
   for (const auto& [start, end] : ties) {
     for (size_t i = start + 1; i < end; ++i) {
-      uint32_t p = place[i];
+      uint64_t p = place[i];
       int32_t r = row[i];
       size_t j = i;
       for (; j > start && place[j - 1] > p; --j) {
@@ -177,13 +175,14 @@ void OrderTiesByPlace(std::vector<uint32_t>& place, int32_t* row,
 // places, each row goes to the next free place of its chain. place[k] is the
 // place of the row k-th in name order.
 template <bool kSmall>
-void ReplayPass(std::vector<uint32_t>& place, std::vector<uint32_t>& nextFree, uint32_t gap) {
+void ReplayPass(std::vector<uint64_t>& place, std::vector<uint64_t>& nextFree, uint32_t gap) {
   for (uint32_t c = 0; c < gap; ++c) nextFree[c] = c + 1;
   const SmallDivisor divisor(gap);
-  uint32_t* free = nextFree.data();
-  for (uint32_t& p : place) {
-    uint32_t chain = kSmall ? divisor.Remainder(p - 1) : (p - 1) % gap;
-    uint32_t to = free[chain];
+  uint64_t* free = nextFree.data();
+  for (uint64_t& p : place) {
+    const auto at = static_cast<uint32_t>(p - 1);
+    uint32_t chain = kSmall ? divisor.Remainder(at) : at % gap;
+    uint64_t to = free[chain];
     free[chain] = to + gap;
     p = to;
   }
@@ -205,10 +204,12 @@ void ExchangeSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& 
   // Without equal names every sort leaves the same order; the last pass, with
   // a gap of 1, leaves the rows in name order and equal names by place.
   if (ties.empty()) return;
-  std::vector<uint32_t>& place = sortScratch.place;
+  // The keys and the radix sort's spare room are done with, and are already
+  // in memory: they hold the places and the chains' next free places.
+  std::vector<uint64_t>& place = sortScratch.keys;
   place.assign(row, row + n);
-  std::vector<uint32_t>& nextFree = sortScratch.nextFree;
-  nextFree.resize(static_cast<size_t>(n / 2) + 1);
+  std::vector<uint64_t>& nextFree = sortScratch.spare;
+  nextFree.resize(std::max(nextFree.size(), static_cast<size_t>(n / 2) + 1));
   for (int32_t gap = n / 2; gap > 1; gap /= 2) {
     OrderTiesByPlace(place, row, ties);
     if (n < 65536) {

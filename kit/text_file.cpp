@@ -11,8 +11,8 @@
 
 namespace {
 
-// Start-up reads tens of megabytes of lines; a large buffer keeps the
-// number of system calls small.
+// Output is gathered into writes of this size, so that a long record text
+// costs few system calls.
 constexpr size_t kTextBufferSize = 64 * 1024;
 
 [[noreturn]] void BadFileMode(const TextFile& file, const char* what) {
@@ -88,10 +88,10 @@ void AdvanceColumn(TextFile& file, const std::string& text) {
 
 }  // namespace
 
-TextFile OpenTextInput(const std::string& dosPath) {
+TextFile OpenTextInput(const std::string& dosPath, size_t bufferSize) {
   TextFile file;
   file.file = OpenDosFile(dosPath, OpenMode::kRead);
-  file.buffer.resize(kTextBufferSize);
+  file.buffer.resize(std::max<size_t>(bufferSize, 1));
   return file;
 }
 

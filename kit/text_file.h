@@ -22,7 +22,9 @@ struct TextFile {
   int32_t column = 0;        // bytes written since the last CR LF (writing)
 };
 
-TextFile OpenTextInput(const std::string& dosPath);
+// A file read for a line or two takes a small buffer: a big one is fresh
+// memory to be paid for page by page.
+TextFile OpenTextInput(const std::string& dosPath, size_t bufferSize = 64 * 1024);
 TextFile CreateTextOutput(const std::string& dosPath);  // created empty, or truncated
 // Flushes pending output; a short write ends the run with code 61.
 void CloseTextFile(TextFile& file);
