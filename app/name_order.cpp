@@ -17,10 +17,27 @@ constexpr uint64_t kHighBits = 0x8080808080808080u;
 // zero; small ASCII letters taken as capitals, eight at a time. Names compare
 // as these words do, one after another, and then by length: a zero past the
 // end of the shorter name never outweighs a real byte of the longer one.
-uint64_t MappedWord(std::string_view name, size_t at) {
-  uint64_t word = 0;
-  if (at < name.size()) std::memcpy(&word, name.data() + at, std::min<size_t>(8, name.size() - at));
+uint64_t BigEndianWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
   if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Every load stays inside the name: a word cut by the name's end is read as
+// the name's last eight bytes, shifted up.
+uint64_t MappedWord(std::string_view name, size_t at) {
+  const size_t size = name.size();
+  uint64_t word = 0;
+  if (at + 8 <= size) {
+    word = BigEndianWord(name.data() + at);
+  } else if (at < size && size >= 8) {
+    word = BigEndianWord(name.data() + size - 8) << (8 * (at + 8 - size));
+  } else {
+    for (size_t i = at; i < size; ++i) {
+      word |= uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * (i - at));
+    }
+  }
   uint64_t low = word & ~kHighBits;
   uint64_t fromA = (low + (0x80 - 'a') * kEveryByte) & kHighBits;
   uint64_t pastZ = (low + (0x80 - 'z' - 1) * kEveryByte) & kHighBits;
