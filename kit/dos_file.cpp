@@ -162,8 +162,12 @@ DosFile OpenDosFile(const std::string& dosPath, OpenMode mode) {
     case OpenMode::kReadWrite:
       flags |= O_RDWR | O_CREAT;
       break;
+    case OpenMode::kRewrite:
+      flags |= O_WRONLY | O_CREAT;
+      break;
   }
-  const char* action = mode == OpenMode::kCreate ? "create" : "open";
+  const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kRewrite;
+  const char* action = creates ? "create" : "open";
   do {
     file.descriptor = ::open(file.hostPath.c_str(), flags, 0644);
   } while (file.descriptor < 0 && errno == EINTR);
@@ -222,6 +226,14 @@ int64_t FileLength(DosFile& file) {
   struct stat info;
   if (::fstat(file.descriptor, &info) != 0) FileFailure(errno, "examine", file.dosPath);
   return static_cast<int64_t>(info.st_size);
+}
+
+void CutFileAt(DosFile& file, int64_t length) {
+  int result;
+  do {
+    result = ::ftruncate(file.descriptor, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) FileFailure(errno, "write", file.dosPath);
 }
 
 void DeleteDosFile(const std::string& dosPath) {

@@ -34,10 +34,13 @@ struct DosFile {
   ~DosFile();
 };
 
-enum class OpenMode { kRead, kCreate, kReadWrite };
+enum class OpenMode { kRead, kCreate, kReadWrite, kRewrite };
 
 // Opens for reading, creates (truncating) for writing, or opens read-write
-// creating the file if it does not exist.
+// creating the file if it does not exist. kRewrite opens for writing like
+// kCreate but keeps the old bytes until they are written over: a file
+// rewritten with the same length then costs the file system no blocks (see
+// CutFileAt).
 DosFile OpenDosFile(const std::string& dosPath, OpenMode mode);
 void CloseDosFile(DosFile& file);
 
@@ -47,6 +50,8 @@ int64_t ReadBytes(DosFile& file, void* buffer, int64_t size);
 void WriteBytes(DosFile& file, const void* data, int64_t size);
 void SeekTo(DosFile& file, int64_t offset);
 int64_t FileLength(DosFile& file);
+// Drops everything past length.
+void CutFileAt(DosFile& file, int64_t length);
 
 // Deletes a file; a missing file is not an error.
 void DeleteDosFile(const std::string& dosPath);

@@ -61,6 +61,16 @@ TEST_F(ScreenCopyTest, SlotFileHoldsHeaderPageAndEndByte) {
   EXPECT_EQ(bytes[4007], '\x1A');
 }
 
+// A copy is written over the old slot file in place; nothing of a longer
+// old file may stay behind it.
+TEST_F(ScreenCopyTest, ACopyReplacesALongerOldSlotFileWhole) {
+  WriteFileBytes(dir.path() / "tpcopy.9", std::string(10000, 'x'));
+  FillPageWithPattern(5);
+  const std::string page = PageBytes();
+  MakeTempCopy(0, 9);
+  EXPECT_EQ(ReadFileBytes(dir.path() / "tpcopy.9"), SlotHeader(0xFD, 4000) + page + "\x1A");
+}
+
 TEST_F(ScreenCopyTest, RestoreBringsBackTheSavedPageOfEachSlot) {
   FillPageWithPattern(1);
   const std::string first = PageBytes();
