@@ -37,8 +37,6 @@ constexpr DatabaseFiles kDatabases[kDatabaseTableSize] = {
 constexpr size_t kIndexFlush = size_t{1} << 16;
 constexpr size_t kNameBlock = size_t{1} << 18;
 constexpr size_t kNameProbe = size_t{1} << 12;
-constexpr int64_t kMappedWindow = int64_t{1} << 21;
-constexpr size_t kNamesAhead = 16;
 // The count line is short; a longer one just takes more reads.
 constexpr size_t kCountLineBuffer = 512;
 // Room set aside for a name before the names are read: memory set aside but
@@ -182,34 +180,20 @@ void CheckListText(const std::string& text, const std::string& dataFile) {
                                       dataFile + "; deleting " + indexFile + " rebuilds it");
 }
 
-// A window on the data file for reading one line at a given offset: mapped
-// where the file allows it, since the names of a big database lie on every
-// page of its data file, else a copy.
+// A window on the data file for reading one line at a given offset. The
+// bytes are copied into a buffer that stays in memory: mapping the file
+// instead costs a fault per few pages and, with the databases loading side
+// by side, mapping calls that hold up every other thread's faults.
 struct LineWindow {
   DosFile file;
   int64_t length = 0;
-  bool mappable = false;
-  MappedPart mapped;
   std::vector<char> buffer;
   const char* bytes = nullptr;
   int64_t start = 0;
   size_t used = 0;
 };
 
-bool MapWindow(LineWindow& w, int64_t at) {
-  static const auto page = static_cast<int64_t>(::sysconf(_SC_PAGESIZE));
-  int64_t start = at - at % page;
-  auto size = static_cast<size_t>(std::min<int64_t>(kMappedWindow, w.length - start));
-  if (!MapFilePart(w.file, start, size, w.mapped)) return false;
-  w.bytes = w.mapped.bytes;
-  w.start = start;
-  w.used = size;
-  return true;
-}
-
 void LoadWindow(LineWindow& w, int64_t at, size_t size) {
-  if (w.mappable && MapWindow(w, at)) return;
-  w.mappable = false;
   if (w.buffer.size() < size) w.buffer.resize(size);
   ssize_t got;
   do {
@@ -382,7 +366,6 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
   LineWindow window;
   window.file = OpenDosFile(dataFile, OpenMode::kRead);
   window.length = FileLength(window.file);
-  window.mappable = MappableLength(window.file) == window.length;
   const auto rows = static_cast<size_t>(std::max(count, 0));
   lines.text.clear();
   lines.text.reserve(static_cast<size_t>(
@@ -402,15 +385,6 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
     // A record far from the next one gets a small read instead of a block.
     bool nextClose =
         i + 1 < order.size() && offsets[order[i + 1]] - offset < static_cast<int64_t>(kNameBlock);
-    // The names lie far apart, each on a line of memory of its own: asking
-    // for those ahead early lets their loads overlap instead of queueing.
-    // (Written out here: in a function of its own the compiler drops it.)
-    if (i + kNamesAhead < order.size()) {
-      int64_t ahead = offsets[order[i + kNamesAhead]] - window.start;
-      if (ahead >= 0 && ahead < static_cast<int64_t>(window.used)) {
-        __builtin_prefetch(window.bytes + ahead);
-      }
-    }
     size_t begin = lines.text.size();
     if (offset < 0 ||
         !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, lines.text)) {

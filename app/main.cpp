@@ -5,12 +5,14 @@
 
 #include "app/browser.h"
 #include "kit/fatal_error.h"
+#include "kit/host_memory.h"
 #include "kit/platform.h"
 #include "kit/screen_kit.h"
 #include "kit/temporary_files.h"
 #include "kit/terminal_backend.h"
 
 int main(int argc, char** argv) {
+  KeepLargeBlocksInHeap();
   InstallPlatform(MakeTerminalPlatform());
   InitScreenKit();
   std::string pluginDirectory;
