@@ -63,6 +63,8 @@ struct SortScratch {
   std::vector<uint32_t> counts;
   std::vector<std::pair<uint64_t, int32_t>> run;
   std::vector<std::pair<size_t, size_t>> ties;
+  std::vector<uint64_t> tieKeys;
+  std::vector<uint64_t> tieSpare;
 };
 thread_local SortScratch sortScratch;
 
@@ -79,11 +81,10 @@ KeyLayout LayoutFor(int32_t n) {
   return {(64 - rowBits) / 8, rowBits};
 }
 
-// A stable byte-at-a-time radix sort on the name bytes of the keys; a byte
+// A stable byte-at-a-time radix sort on the top bytes of the keys; a byte
 // that every key shares costs no pass. The counts of all bytes come from one
 // read.
-void SortByPrefix(std::vector<uint64_t>& keys, int prefixBytes) {
-  std::vector<uint64_t>& spare = sortScratch.spare;
+void SortByTopBytes(std::vector<uint64_t>& keys, std::vector<uint64_t>& spare, int prefixBytes) {
   spare.resize(keys.size());
   std::vector<uint32_t>& counts = sortScratch.counts;
   counts.assign(8 * 257, 0);
@@ -140,7 +141,7 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
     uint64_t word = MappedWord(names[static_cast<size_t>(r)], 0);
     keys[static_cast<size_t>(r - 1)] = (word >> nameShift << nameShift) | static_cast<uint64_t>(r);
   }
-  SortByPrefix(keys, layout.prefixBytes);
+  SortByTopBytes(keys, sortScratch.spare, layout.prefixBytes);
   const size_t rows = keys.size();
   for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
   std::vector<std::pair<size_t, size_t>> runTies;
@@ -167,11 +168,32 @@ struct SmallDivisor {
   }
 };
 
+// A long run of equal names is put in the order of its places by a radix
+// sort: insertion would take time growing with the square of the run, and a
+// list with more capacity than records has a run of empty names as long as
+// the rows left over.
+void SortRunByPlace(uint64_t* place, int32_t* row, size_t count) {
+  std::vector<uint64_t>& keys = sortScratch.tieKeys;
+  keys.resize(count);
+  for (size_t i = 0; i < count; ++i) keys[i] = place[i] << 32 | static_cast<uint32_t>(row[i]);
+  SortByTopBytes(keys, sortScratch.tieSpare, 4);
+  for (size_t i = 0; i < count; ++i) {
+    place[i] = keys[i] >> 32;
+    row[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
+  }
+}
+
+constexpr size_t kShortRun = 32;
+
 // Equal names of a chain keep their order in a pass, so a run of equal names
 // is taken in the order of their places.
 void OrderTiesByPlace(std::vector<uint64_t>& place, int32_t* row,
                       const std::vector<std::pair<size_t, size_t>>& ties) {
   for (const auto& [start, end] : ties) {
+    if (end - start > kShortRun) {
+      SortRunByPlace(place.data() + start, row + start, end - start);
+      continue;
+    }
     for (size_t i = start + 1; i < end; ++i) {
       uint64_t p = place[i];
       int32_t r = row[i];

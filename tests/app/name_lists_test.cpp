@@ -131,6 +131,31 @@ TEST(SortRecordRows, LargeListsLeaveTiesWhereTheExchangeSortLeavesThem) {
   }
 }
 
+// Long runs of equal names: one name throughout, and a list whose capacity
+// leaves most rows empty.
+TEST(SortRecordRows, LongRunsOfEqualNamesLeaveTiesWhereTheExchangeSortLeavesThem) {
+  std::mt19937 random(7);
+  const struct {
+    const char* what;
+    std::vector<std::string> pool;
+  } cases[] = {
+      {"one name", {"Chair"}},
+      {"mostly empty", {"", "", "", "", "", "", "", "", "", "Bob", "ann", "Cy"}},
+  };
+  for (const auto& c : cases) {
+    const int32_t n = 3000;
+    std::vector<std::string> names(static_cast<size_t>(n) + 3, "spare");
+    std::vector<int32_t> numbers(static_cast<size_t>(n) + 3, -7);
+    for (int32_t r = 1; r <= n; ++r) names[r] = c.pool[random() % c.pool.size()], numbers[r] = r;
+    std::vector<std::string> expectedNames = names;
+    std::vector<int32_t> expectedNumbers = numbers;
+    ExchangeSort(expectedNames, expectedNumbers, n);
+    SortRecordRows(names, numbers, n);
+    ASSERT_EQ(names, expectedNames) << c.what;
+    ASSERT_EQ(numbers, expectedNumbers) << c.what;
+  }
+}
+
 // Every byte value, and names that agree for many bytes before they differ.
 TEST(CompareNames, AgreesWithTheByteWiseOrderOnRandomNames) {
   std::mt19937 random(3);
