@@ -372,19 +372,22 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
       std::min<int64_t>(window.length, static_cast<int64_t>(rows) * kNameRoom)));
   lines.rows.reserve(rows + 3);
   lines.rows.assign(rows + 1, TextSpan());
-  // Reading in offset order turns the reads into one forward pass over the file.
-  std::vector<int32_t> order(rows);
-  std::iota(order.begin(), order.end(), 1);
-  auto byOffset = [&](int32_t a, int32_t b) { return offsets[a] < offsets[b]; };
-  if (!std::is_sorted(order.begin(), order.end(), byOffset)) {
-    std::stable_sort(order.begin(), order.end(), byOffset);
+  // Reading in offset order turns the reads into one forward pass over the
+  // file; an index as built is in that order already.
+  std::vector<int32_t> order;
+  if (!std::is_sorted(offsets.begin() + 1, offsets.begin() + 1 + static_cast<ptrdiff_t>(rows))) {
+    order.resize(rows);
+    std::iota(order.begin(), order.end(), 1);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return offsets[a] < offsets[b]; });
   }
-  for (size_t i = 0; i < order.size(); ++i) {
-    int32_t record = order[i];
-    int64_t offset = offsets[record];
+  auto recordAt = [&](size_t i) { return order.empty() ? static_cast<int32_t>(i) + 1 : order[i]; };
+  for (size_t i = 0; i < rows; ++i) {
+    int32_t record = recordAt(i);
+    int64_t offset = offsets[static_cast<size_t>(record)];
     // A record far from the next one gets a small read instead of a block.
-    bool nextClose =
-        i + 1 < order.size() && offsets[order[i + 1]] - offset < static_cast<int64_t>(kNameBlock);
+    bool nextClose = i + 1 < rows && offsets[static_cast<size_t>(recordAt(i + 1))] - offset <
+                                         static_cast<int64_t>(kNameBlock);
     size_t begin = lines.text.size();
     if (offset < 0 ||
         !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, lines.text)) {
