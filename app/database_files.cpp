@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <utility>
@@ -187,20 +188,25 @@ void CheckListText(const std::string& text, const std::string& dataFile) {
 struct LineWindow {
   DosFile file;
   int64_t length = 0;
-  std::vector<char> buffer;
+  // Never cleared first: a byte is touched only when a read puts data there.
+  std::unique_ptr<char[]> buffer;
+  size_t capacity = 0;
   const char* bytes = nullptr;
   int64_t start = 0;
   size_t used = 0;
 };
 
 void LoadWindow(LineWindow& w, int64_t at, size_t size) {
-  if (w.buffer.size() < size) w.buffer.resize(size);
+  if (w.capacity < size) {
+    w.buffer = std::make_unique_for_overwrite<char[]>(size);
+    w.capacity = size;
+  }
   ssize_t got;
   do {
-    got = ::pread(w.file.descriptor, w.buffer.data(), size, static_cast<off_t>(at));
+    got = ::pread(w.file.descriptor, w.buffer.get(), size, static_cast<off_t>(at));
   } while (got < 0 && errno == EINTR);
   if (got < 0) FileFailure(errno, "read", w.file.dosPath);
-  w.bytes = w.buffer.data();
+  w.bytes = w.buffer.get();
   w.start = at;
   w.used = static_cast<size_t>(got);
 }
