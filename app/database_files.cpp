@@ -36,7 +36,9 @@ constexpr DatabaseFiles kDatabases[kDatabaseTableSize] = {
 };
 
 constexpr size_t kIndexFlush = size_t{1} << 16;
-constexpr size_t kNameBlock = size_t{1} << 18;
+// The names are read a block at a time; each reader's block buffer is fresh
+// memory, so it is kept small, since six readers are at work at once.
+constexpr size_t kNameBlock = size_t{1} << 16;
 constexpr size_t kNameProbe = size_t{1} << 12;
 // The count line is short; a longer one just takes more reads.
 constexpr size_t kCountLineBuffer = 512;
