@@ -56,6 +56,9 @@ int CompareNamesFrom(std::string_view a, std::string_view b, size_t at) {
   return a.size() < b.size() ? -1 : 1;
 }
 
+// Runs of rows up to this long are sorted by insertion.
+constexpr size_t kShortRun = 32;
+
 // The sort's working arrays, kept by each thread from one list to the next.
 struct SortScratch {
   std::vector<uint64_t> keys;
@@ -105,13 +108,14 @@ void SortByTopBytes(std::vector<uint64_t>& keys, std::vector<uint64_t>& spare, i
 }
 
 // Rows whose names share the key's bytes, put in order by the rest of their
-// names; equal names are noted as a run of places [start, end).
-void OrderSharedPrefix(const TextList& names, size_t at, int32_t* rows, size_t count,
+// names; equal names are noted as runs [start, end) of places, counted from
+// first.
+void OrderSharedPrefix(const TextList& names, size_t at, int32_t* rows, size_t count, size_t first,
                        std::vector<std::pair<size_t, size_t>>& ties) {
   std::vector<std::pair<uint64_t, int32_t>>& run = sortScratch.run;
-  run.clear();
+  run.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    run.emplace_back(MappedWord(names[static_cast<size_t>(rows[i])], at), rows[i]);
+    run[i] = {MappedWord(names[static_cast<size_t>(rows[i])], at), rows[i]};
   }
   // Names equal in their next eight bytes are told apart in full.
   auto before = [&](const std::pair<uint64_t, int32_t>& a, const std::pair<uint64_t, int32_t>& b) {
@@ -119,12 +123,22 @@ void OrderSharedPrefix(const TextList& names, size_t at, int32_t* rows, size_t c
     return CompareNamesFrom(names[static_cast<size_t>(a.second)],
                             names[static_cast<size_t>(b.second)], at + 8) < 0;
   };
-  std::sort(run.begin(), run.end(), before);
+  // Most such runs hold a few rows, where insertion beats the general sort.
+  if (count <= kShortRun) {
+    for (size_t i = 1; i < count; ++i) {
+      std::pair<uint64_t, int32_t> item = run[i];
+      size_t j = i;
+      for (; j > 0 && before(item, run[j - 1]); --j) run[j] = run[j - 1];
+      run[j] = item;
+    }
+  } else {
+    std::sort(run.begin(), run.end(), before);
+  }
   for (size_t i = 0; i < count; ++i) rows[i] = run[i].second;
   for (size_t i = 1; i < count; ++i) {
     if (run[i - 1].first != run[i].first || before(run[i - 1], run[i])) continue;
-    if (ties.empty() || ties.back().second != i) ties.emplace_back(i - 1, i);
-    ties.back().second = i + 1;
+    if (ties.empty() || ties.back().second != first + i) ties.emplace_back(first + i - 1, first + i);
+    ties.back().second = first + i + 1;
   }
 }
 
@@ -144,15 +158,13 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
   SortByTopBytes(keys, sortScratch.spare, layout.prefixBytes);
   const size_t rows = keys.size();
   for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
-  std::vector<std::pair<size_t, size_t>> runTies;
   for (size_t start = 0; start < rows;) {
+    const uint64_t prefix = keys[start] >> nameShift;
     size_t end = start + 1;
-    while (end < rows && (keys[end] >> nameShift) == (keys[start] >> nameShift)) ++end;
+    while (end < rows && (keys[end] >> nameShift) == prefix) ++end;
     if (end - start > 1) {
-      runTies.clear();
       OrderSharedPrefix(names, static_cast<size_t>(layout.prefixBytes), order + start, end - start,
-                        runTies);
-      for (const auto& [from, to] : runTies) ties.emplace_back(start + from, start + to);
+                        start, ties);
     }
     start = end;
   }
@@ -182,8 +194,6 @@ void SortRunByPlace(uint64_t* place, int32_t* row, size_t count) {
     row[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
   }
 }
-
-constexpr size_t kShortRun = 32;
 
 // Equal names of a chain keep their order in a pass, so a run of equal names
 // is taken in the order of their places.
