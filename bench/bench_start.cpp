@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr const char* kSeed = "1";
 constexpr const char* kKeys[] = {"wrestlrs", "moves", "managers", "dives", "gimmicks", "objects"};
 constexpr double kMenuTimeout = 60.0;
@@ -70,29 +70,37 @@ StartResult TimeOneStart(const fs::path& game) {
   return result;
 }
 
-// The best of kRuns starts, so that a busy moment does not count.
-StartResult BestStart(const fs::path& game, bool cold) {
-  StartResult best;
+// The best of kRuns starts and the best of as many `wc -l` runs, taken turn
+// about, so that a busy moment of the host weighs on both alike.
+struct Measure {
+  StartResult start;
+  double wc = 1e30;
+};
+
+Measure BestStartAndCount(const fs::path& game, bool cold) {
+  Measure best;
   for (int run = 0; run < kRuns; ++run) {
     if (cold) DeleteIndexes(game);
     StartResult one = TimeOneStart(game);
-    if (one.seconds < 0) return one;
-    if (best.seconds < 0 || one.seconds < best.seconds) best.seconds = one.seconds;
-    best.peakKibibytes = std::max(best.peakKibibytes, one.peakKibibytes);
+    if (one.seconds < 0) return {one, 0};
+    if (best.start.seconds < 0 || one.seconds < best.start.seconds) {
+      best.start.seconds = one.seconds;
+    }
+    best.start.peakKibibytes = std::max(best.start.peakKibibytes, one.peakKibibytes);
+    best.wc = std::min(best.wc, WordCountSeconds(game));
   }
   return best;
 }
 
-double BestWordCount(const fs::path& game) {
-  double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) best = std::min(best, WordCountSeconds(game));
-  return best;
-}
-
-void Report(const char* kind, int denominator, double seconds, double wc, double target) {
-  double ratio = seconds / wc;
-  std::printf("%s start 1/%d: %.3f s   wc -l: %.3f s   ratio %.2f (target <= %g)%s\n", kind,
-              denominator, seconds, wc, ratio, target, ratio <= target ? "" : "   MISSED");
+// The targets hold at full scale; the smaller games show how the time grows.
+void Report(const char* kind, int denominator, const Measure& m, double target) {
+  double ratio = m.start.seconds / m.wc;
+  std::printf("%s start 1/%d: %.3f s   wc -l: %.3f s   ratio %.2f", kind, denominator,
+              m.start.seconds, m.wc, ratio);
+  if (denominator == 1) {
+    std::printf(" (target <= %g)%s", target, ratio <= target ? "" : "   MISSED");
+  }
+  std::printf("\n");
 }
 
 }  // namespace
@@ -104,15 +112,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   long fullPeak = 0;
+  double warmAtEighth = 0;
   for (int denominator : {8, 4, 2, 1}) {
     fs::path game = GeneratedGame(root, denominator, kSeed);
-    StartResult cold = BestStart(game, true);
-    StartResult warm = BestStart(game, false);
-    if (cold.seconds < 0 || warm.seconds < 0) return 1;
-    double wc = BestWordCount(game);
-    Report("cold", denominator, cold.seconds, wc, 2.0);
-    Report("warm", denominator, warm.seconds, wc, 1.0);
-    if (denominator == 1) fullPeak = std::max(cold.peakKibibytes, warm.peakKibibytes);
+    Measure cold = BestStartAndCount(game, true);
+    Measure warm = BestStartAndCount(game, false);
+    if (cold.start.seconds < 0 || warm.start.seconds < 0) return 1;
+    Report("cold", denominator, cold, 2.0);
+    Report("warm", denominator, warm, 1.0);
+    if (denominator == 8) warmAtEighth = warm.start.seconds;
+    if (denominator == 1) {
+      fullPeak = std::max(cold.start.peakKibibytes, warm.start.peakKibibytes);
+      // Eight times the records may take at most eight times as long.
+      double growth = warm.start.seconds / warmAtEighth;
+      std::printf(
+          "warm start 1/8 to 1/1: 8 times the records took %.2f times as long (linear: <= 8)%s\n",
+          growth, growth <= 8.0 ? "" : "   MISSED");
+    }
   }
   double mebibytes = static_cast<double>(fullPeak) / 1024.0;
   std::printf("peak memory 1/1: %.1f MiB (target <= 32)%s\n", mebibytes,
