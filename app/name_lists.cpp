@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <iterator>
+#include <numeric>
 #include <string_view>
 #include <thread>
 
@@ -114,9 +116,18 @@ void LoadDatabaseList(int32_t database) {
 
 void LoadAllDatabaseLists() {
   std::exception_ptr failures[kDatabaseTableSize + 1];
-  std::atomic<int32_t> next{1};
+  // The databases with the longest records have the most to read: they go
+  // first, to the threads started first, and the thread that starts them all
+  // takes the smallest.
+  int32_t claims[kDatabaseTableSize];
+  std::iota(std::begin(claims), std::end(claims), 1);
+  std::stable_sort(std::begin(claims), std::end(claims), [](int32_t a, int32_t b) {
+    return DatabaseTable(a).linesPerRecord > DatabaseTable(b).linesPerRecord;
+  });
+  std::atomic<int32_t> next{0};
   auto work = [&] {
-    for (int32_t database; (database = next++) <= kDatabaseTableSize;) {
+    for (int32_t claim; (claim = next++) < kDatabaseTableSize;) {
+      const int32_t database = claims[claim];
       try {
         LoadDatabaseList(database);
       } catch (...) {
