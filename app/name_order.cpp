@@ -13,10 +13,6 @@ namespace {
 constexpr uint64_t kEveryByte = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 
-// Eight bytes of name from at on, most significant first, past its end
-// zero; small ASCII letters taken as capitals, eight at a time. Names compare
-// as these words do, one after another, and then by length: a zero past the
-// end of the shorter name never outweighs a real byte of the longer one.
 uint64_t BigEndianWord(const char* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, 8);
@@ -24,6 +20,10 @@ uint64_t BigEndianWord(const char* bytes) {
   return word;
 }
 
+// Eight bytes of name from at on, most significant first, past its end
+// zero; small ASCII letters taken as capitals, eight at a time. Names compare
+// as these words do, one after another, and then by length: a zero past the
+// end of the shorter name never outweighs a real byte of the longer one.
 // Every load stays inside the name: a word cut by the name's end is read as
 // the name's last eight bytes, shifted up.
 uint64_t MappedWord(std::string_view name, size_t at) {
