@@ -176,6 +176,28 @@ void CheckListText(const std::string& text, const std::string& dataFile) {
   }
 }
 
+// Entries exactly as an index is written (a blank, up to 15 digits, a blank,
+// CR LF), taken straight from the scanner's block while they last; whatever
+// else the file holds is left to the general reading.
+void ReadWrittenEntries(BlockScanner& s, std::vector<int64_t>& offsets) {
+  const char* bytes = s.bytes;
+  const size_t used = s.used;
+  const size_t room = static_cast<size_t>(kMaxIndexEntries) + 1;
+  size_t i = s.pos;
+  // 19 bytes hold the longest such line.
+  while (used - i >= 19 && offsets.size() < room && bytes[i] == ' ') {
+    size_t j = i + 1;
+    int64_t value = 0;
+    for (; j - i <= 15 && static_cast<unsigned char>(bytes[j] - '0') < 10; ++j) {
+      value = value * 10 + (bytes[j] - '0');
+    }
+    if (j == i + 1 || bytes[j] != ' ' || bytes[j + 1] != '\r' || bytes[j + 2] != '\n') break;
+    offsets.push_back(value);
+    i = j + 3;
+  }
+  s.pos = i;
+}
+
 [[noreturn]] void OffsetOutsideData(const std::string& indexFile, const std::string& dataFile,
                                     int32_t record) {
   FatalErrorReport(kInputPastEnd, "index file " + indexFile + " gives record " +
@@ -345,6 +367,8 @@ void LoadRecordIndex(const std::string& indexFile, std::vector<int64_t>& offsets
   offsets.reserve(static_cast<size_t>(
       std::clamp<int64_t>(FileLength(index.file) / 4, 0, kMaxIndexEntries) + 3));
   while (offsets.size() <= static_cast<size_t>(kMaxIndexEntries)) {
+    if (!AtDataEnd(index)) ReadWrittenEntries(index, offsets);
+    if (offsets.size() > static_cast<size_t>(kMaxIndexEntries)) break;
     int64_t offset = 0;
     if (ReadPlainEntry(index, offset)) {
       offsets.push_back(offset);
