@@ -59,11 +59,12 @@ int32_t ListCapacity(int32_t database, int32_t listed) {
   return std::max(configured, listed);
 }
 
+// The word before the first blank is an article exactly when the name
+// begins with the article and a blank, so only the start is looked at.
 std::string_view StripArticle(std::string_view name) {
-  size_t blank = name.find(' ');
-  if (blank == std::string_view::npos) return name;
-  std::string_view word = name.substr(0, blank);
-  if (word == "a" || word == "an" || word == "the") return name.substr(blank + 1);
+  for (std::string_view article : {"a ", "an ", "the "}) {
+    if (name.starts_with(article)) return name.substr(article.size());
+  }
   return name;
 }
 
