@@ -91,15 +91,19 @@ bool PluginDirectoryFromTail(const std::string& tail, std::string& pluginDirecto
   return true;
 }
 
-void StartBrowser(const std::string& pluginDirectory) {
+void PrepareBrowser(const std::string& pluginDirectory) {
   PluginDirectory = pluginDirectory;
+  ReadRecordCapacities();
+  StartLoadingDatabaseLists();
+}
+
+void StartBrowser() {
   SetColour(kYellow, kBlue);
   MousePresent = IsMousePresent();
   PlaceButton(0, 0, "", "", 1, 1);
   ClearScreen();
   WriteTitleLine();
-  ReadRecordCapacities();
-  LoadAllDatabaseLists();
+  FinishLoadingDatabaseLists();
 }
 
 void RunMainLoop() {
@@ -122,7 +126,7 @@ void RunMainLoop() {
   }
 }
 
-void RunBrowser(const std::string& pluginDirectory) {
-  StartBrowser(pluginDirectory);
+void RunBrowser() {
+  StartBrowser();
   RunMainLoop();
 }

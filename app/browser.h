@@ -16,11 +16,17 @@ bool PluginDirectoryFromTail(const std::string& tail, std::string& pluginDirecto
 
 extern const char* const kRefusalMessage;
 
-// Start-up from the screen colours to the filled main menu, then the main
-// loop; returns on Quit with the screen cleared to light grey on black.
-void RunBrowser(const std::string& pluginDirectory);
+// The start-up that needs no terminal: the capacities file is read and the
+// six name lists begin to load, so that they load while the terminal is
+// taken.
+void PrepareBrowser(const std::string& pluginDirectory);
+// After PrepareBrowser: the start-up from the screen colours to the filled
+// main menu, then the main loop; returns on Quit with the screen cleared to
+// light grey on black.
+void RunBrowser();
 
-// Start-up only (tests): colours, title line, capacities and name lists.
-void StartBrowser(const std::string& pluginDirectory);
+// The screen part of the start-up only (tests): colours, title line, and
+// the name lists waited for.
+void StartBrowser();
 // The main loop only (tests).
 void RunMainLoop();

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "app/browser.h"
+#include "app/name_lists.h"
 #include "kit/fatal_error.h"
 #include "kit/host_memory.h"
+#include "kit/host_signals.h"
 #include "kit/platform.h"
 #include "kit/screen_kit.h"
 #include "kit/temporary_files.h"
@@ -21,12 +23,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    // The handlers are in place before the lists begin to load, which may
+    // write temporary index files for a signal to clear away.
+    InstallHostSignals();
+    PrepareBrowser(pluginDirectory);
     CurrentPlatform().Start();
-    RunBrowser(pluginDirectory);
+    RunBrowser();
     CurrentPlatform().Stop();
     return 0;
   } catch (const FatalError& error) {
     CurrentPlatform().Stop();
+    WaitForDatabaseLists();  // before their temporary files are cleared away
     DeleteTemporaryFiles();
     std::fputs(error.message.c_str(), stderr);
     return error.status;

@@ -11,6 +11,8 @@
 #include <numeric>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/database_files.h"
 #include "app/name_order.h"
@@ -115,37 +117,60 @@ void LoadDatabaseList(int32_t database) {
   listSets[database] = std::move(set);
 }
 
-void LoadAllDatabaseLists() {
+namespace {
+
+// A load of all six lists under way: its threads and what they report.
+struct ListLoad {
+  std::vector<std::jthread> threads;
   std::exception_ptr failures[kDatabaseTableSize + 1];
+  int32_t claims[kDatabaseTableSize] = {};
+  std::atomic<int32_t> next{0};
+};
+ListLoad listLoad;
+
+}  // namespace
+
+void StartLoadingDatabaseLists() {
+  WaitForDatabaseLists();
+  ListLoad& load = listLoad;
+  for (std::exception_ptr& failure : load.failures) failure = nullptr;
   // The databases with the longest records have the most to read: they go
-  // first, to the threads started first, and the thread that starts them all
-  // takes the smallest.
-  int32_t claims[kDatabaseTableSize];
-  std::iota(std::begin(claims), std::end(claims), 1);
-  std::stable_sort(std::begin(claims), std::end(claims), [](int32_t a, int32_t b) {
+  // first, to the threads started first.
+  std::iota(std::begin(load.claims), std::end(load.claims), 1);
+  std::stable_sort(std::begin(load.claims), std::end(load.claims), [](int32_t a, int32_t b) {
     return DatabaseTable(a).linesPerRecord > DatabaseTable(b).linesPerRecord;
   });
-  std::atomic<int32_t> next{0};
-  auto work = [&] {
-    for (int32_t claim; (claim = next++) < kDatabaseTableSize;) {
-      const int32_t database = claims[claim];
+  load.next = 0;
+  auto work = [&load] {
+    for (int32_t claim; (claim = load.next++) < kDatabaseTableSize;) {
+      const int32_t database = load.claims[claim];
       try {
         LoadDatabaseList(database);
       } catch (...) {
-        failures[database] = std::current_exception();
+        load.failures[database] = std::current_exception();
       }
     }
   };
-  unsigned threads = ListThreads();
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-  work();
-  for (std::thread& helper : helpers) helper.join();
+  for (unsigned i = 0; i < ListThreads(); ++i) load.threads.emplace_back(work);
+}
+
+void WaitForDatabaseLists() {
+  for (std::jthread& thread : listLoad.threads) thread.join();
+  listLoad.threads.clear();
+}
+
+void FinishLoadingDatabaseLists() {
+  WaitForDatabaseLists();
   // Every database is built before any failure is passed on; the one reported
   // is the one a one-at-a-time start would have met first.
-  for (std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
+  for (std::exception_ptr& failure : listLoad.failures) {
+    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
   }
+}
+
+void LoadAllDatabaseLists() {
+  StartLoadingDatabaseLists();
+  FinishLoadingDatabaseLists();
 }
 
 void ResetDatabaseLists() {

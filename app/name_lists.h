@@ -10,10 +10,10 @@
 
 // One database's list set. Rows are 1-based; the vectors hold rows 0..N+2.
 struct RecordListSet {
-  int32_t capacity = 0;                     // N
-  TextList RecordNameList;                  // display names, sorted (rows 1..N)
-  std::vector<int32_t> RecordNumberList;    // record number behind each row, 0 = none
-  std::vector<int64_t> RecordOffsetList;    // data-file offset of record k
+  int32_t capacity = 0;                   // N
+  TextList RecordNameList;                // display names, sorted (rows 1..N)
+  std::vector<int32_t> RecordNumberList;  // record number behind each row, 0 = none
+  std::vector<int64_t> RecordOffsetList;  // data-file offset of record k
 };
 
 // The capacities of the wrestler, move and manager lists, from "data\vlx.inf".
@@ -22,8 +22,14 @@ extern int32_t RecordCapacities[3];
 // Builds the list set of database 1..6 (menu order), indexing its data file
 // first when its index file is missing.
 void LoadDatabaseList(int32_t database);
-// LoadDatabaseList for all six, on a few threads at once; a failure is
-// reported as the first database in menu order that failed.
+// LoadDatabaseList for all six on threads of their own, begun by Start so
+// that the caller can go on meanwhile; Finish waits for them and passes on a
+// failure as the first database in menu order that failed. Wait waits
+// without passing anything on (a run that ends for another reason).
+void StartLoadingDatabaseLists();
+void FinishLoadingDatabaseLists();
+void WaitForDatabaseLists();
+// Start and finish at once.
 void LoadAllDatabaseLists();
 // Empties every list set and the capacities (tests).
 void ResetDatabaseLists();
