@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,10 @@
 #include <mutex>
 #include <numeric>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/block_scanner.h"
 #include "kit/dos_file.h"
@@ -235,15 +240,24 @@ void LoadWindow(LineWindow& w, int64_t at, size_t size) {
   w.used = static_cast<size_t>(got);
 }
 
-// A name is short, so the first bytes are looked at one by one.
+// The first CR or 1Ah in [from, end), else end; sixteen bytes at a time
+// where the processor offers it, since a name mostly ends within the first
+// sixteen.
 const char* FindLineStop(const char* from, const char* end) {
-  for (const char* quick = from + std::min<ptrdiff_t>(end - from, 64); from < quick; ++from) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i endOfData = _mm_set1_epi8(kEndOfData);
+  for (; end - from >= 16; from += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, endOfData));
+    if (int mask = _mm_movemask_epi8(stops))
+      return from + std::countr_zero(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; from < end; ++from) {
     if (*from == '\r' || *from == kEndOfData) return from;
   }
-  const void* cr = std::memchr(from, '\r', static_cast<size_t>(end - from));
-  if (cr != nullptr) end = static_cast<const char*>(cr);
-  const void* stop = std::memchr(from, kEndOfData, static_cast<size_t>(end - from));
-  return stop != nullptr ? static_cast<const char*>(stop) : end;
+  return end;
 }
 
 // The line at offset as one line read would return it, added to the end of
