@@ -110,13 +110,12 @@ void SortByTopBytes(std::vector<uint64_t>& keys, std::vector<uint64_t>& spare, i
 // Rows whose names share the key's bytes, put in order by the rest of their
 // names; equal names are noted as runs [start, end) of places, counted from
 // first.
-void OrderSharedPrefix(const TextList& names, size_t at, int32_t* rows, size_t count, size_t first,
-                       std::vector<std::pair<size_t, size_t>>& ties) {
+// nextWords[r - 1] is the word of row r's name that follows the key's bytes.
+void OrderSharedPrefix(const TextList& names, size_t at, const uint64_t* nextWords, int32_t* rows,
+                       size_t count, size_t first, std::vector<std::pair<size_t, size_t>>& ties) {
   std::vector<std::pair<uint64_t, int32_t>>& run = sortScratch.run;
   run.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    run[i] = {MappedWord(names[static_cast<size_t>(rows[i])], at), rows[i]};
-  }
+  for (size_t i = 0; i < count; ++i) run[i] = {nextWords[rows[i] - 1], rows[i]};
   // Names equal in their next eight bytes are told apart in full.
   auto before = [&](const std::pair<uint64_t, int32_t>& a, const std::pair<uint64_t, int32_t>& b) {
     if (a.first != b.first) return a.first < b.first;
@@ -137,7 +136,8 @@ void OrderSharedPrefix(const TextList& names, size_t at, int32_t* rows, size_t c
   for (size_t i = 0; i < count; ++i) rows[i] = run[i].second;
   for (size_t i = 1; i < count; ++i) {
     if (run[i - 1].first != run[i].first || before(run[i - 1], run[i])) continue;
-    if (ties.empty() || ties.back().second != first + i) ties.emplace_back(first + i - 1, first + i);
+    if (ties.empty() || ties.back().second != first + i)
+      ties.emplace_back(first + i - 1, first + i);
     ties.back().second = first + i + 1;
   }
 }
@@ -158,13 +158,20 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
   SortByTopBytes(keys, sortScratch.spare, layout.prefixBytes);
   const size_t rows = keys.size();
   for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
+  // The radix sort's spare room is free again and in memory: it takes the
+  // next word of every name, read in row order, for the runs below, which
+  // would otherwise look each name up out of order.
+  std::vector<uint64_t>& nextWords = sortScratch.spare;
+  const auto at = static_cast<size_t>(layout.prefixBytes);
+  for (int32_t r = 1; r <= n; ++r) {
+    nextWords[static_cast<size_t>(r - 1)] = MappedWord(names[static_cast<size_t>(r)], at);
+  }
   for (size_t start = 0; start < rows;) {
     const uint64_t prefix = keys[start] >> nameShift;
     size_t end = start + 1;
     while (end < rows && (keys[end] >> nameShift) == prefix) ++end;
     if (end - start > 1) {
-      OrderSharedPrefix(names, static_cast<size_t>(layout.prefixBytes), order + start, end - start,
-                        start, ties);
+      OrderSharedPrefix(names, at, nextWords.data(), order + start, end - start, start, ties);
     }
     start = end;
   }
