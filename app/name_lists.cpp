@@ -31,23 +31,6 @@ unsigned ListThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{kDatabaseTableSize});
 }
 
-// rows[p] = the row that was at[p], for p = 1..n, moving each row once along
-// the cycles of the order (a copy of the rows would be fresh memory).
-void PutRowsInOrder(std::vector<TextSpan>& rows, const std::vector<int32_t>& at, int32_t n) {
-  std::vector<bool> placed(static_cast<size_t>(n) + 1, false);
-  for (int32_t start = 1; start <= n; ++start) {
-    if (placed[static_cast<size_t>(start)]) continue;
-    TextSpan held = rows[static_cast<size_t>(start)];
-    int32_t p = start;
-    for (int32_t from; (from = at[static_cast<size_t>(p)]) != start; p = from) {
-      rows[static_cast<size_t>(p)] = rows[static_cast<size_t>(from)];
-      placed[static_cast<size_t>(p)] = true;
-    }
-    rows[static_cast<size_t>(p)] = held;
-    placed[static_cast<size_t>(p)] = true;
-  }
-}
-
 // Moves, dives and foreign objects are listed without a leading article.
 bool StripsArticles(int32_t database) {
   return database == 2 || database == 4 || database == 6;
@@ -106,8 +89,7 @@ void LoadDatabaseList(int32_t database) {
 
   std::vector<int32_t>& at = set.RecordNumberList;
   at.reserve(rows);
-  ExchangeSortPlaces(names, capacity, at);
-  PutRowsInOrder(names.rows, at, capacity);
+  SortTextListRows(names, capacity, at);
   at.resize(rows, 0);
   for (int32_t row = 1; row <= capacity; ++row) {
     if (at[static_cast<size_t>(row)] > listed) at[static_cast<size_t>(row)] = 0;

@@ -277,6 +277,22 @@ void ExchangeSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& 
   OrderTiesByPlace(place, row, ties);
 }
 
+void SortTextListRows(TextList& names, int32_t n, std::vector<int32_t>& at) {
+  ExchangeSortPlaces(names, n, at);
+  // The sort's keys are done with and already in memory: they hold the rows
+  // while the rows are put in their new order.
+  static_assert(sizeof(TextSpan) == sizeof(uint64_t));
+  std::vector<uint64_t>& held = sortScratch.keys;
+  held.resize(std::max(held.size(), static_cast<size_t>(std::max(n, 0))));
+  for (int32_t r = 1; r <= n; ++r) {
+    held[static_cast<size_t>(r - 1)] = std::bit_cast<uint64_t>(names.rows[static_cast<size_t>(r)]);
+  }
+  for (int32_t p = 1; p <= n; ++p) {
+    names.rows[static_cast<size_t>(p)] =
+        std::bit_cast<TextSpan>(held[static_cast<size_t>(at[static_cast<size_t>(p)] - 1)]);
+  }
+}
+
 void SortRecordRows(std::vector<std::string>& names, std::vector<int32_t>& numbers, int32_t n) {
   if (n < 2) return;
   TextList list = MakeTextList({names.begin(), names.begin() + n + 1});

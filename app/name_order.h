@@ -22,3 +22,5 @@ void SortRecordRows(std::vector<std::string>& names, std::vector<int32_t>& numbe
 // ends up at row p (at[0] = 0; at gets n + 1 elements). names has at least
 // n + 1 rows.
 void ExchangeSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at);
+// ExchangeSortPlaces, and then rows 1..n of names put in that order.
+void SortTextListRows(TextList& names, int32_t n, std::vector<int32_t>& at);
