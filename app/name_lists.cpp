@@ -47,10 +47,15 @@ int32_t ListCapacity(int32_t database, int32_t listed) {
 // The word before the first blank is an article exactly when the name
 // begins with the article and a blank, so only the start is looked at.
 std::string_view StripArticle(std::string_view name) {
-  for (std::string_view article : {"a ", "an ", "the "}) {
-    if (name.starts_with(article)) return name.substr(article.size());
+  size_t length = 0;
+  if (name.size() >= 2 && name[0] == 'a') {
+    if (name[1] == ' ') length = 2;
+    if (name[1] == 'n' && name.size() >= 3 && name[2] == ' ') length = 3;
+  } else if (name.size() >= 4 && name[0] == 't' && name[1] == 'h' && name[2] == 'e' &&
+             name[3] == ' ') {
+    length = 4;
   }
-  return name;
+  return name.substr(length);
 }
 
 }  // namespace
