@@ -46,24 +46,9 @@ struct KeyCost {
 
 // Sends a key and reads until kQuietSeconds pass without output.
 KeyCost Settle(PtySession& session, const std::string& key) {
-  MarkSession(session);
-  double start = WallSeconds();
-  double last = -1;
-  WriteToSession(session, key);
-  for (;;) {
-    size_t before = session.output.size();
-    ReadSession(session, 0.002);
-    double now = WallSeconds();
-    if (session.output.size() > before) {
-      last = now;
-    } else if (last >= 0 && now - last >= kQuietSeconds) {
-      break;
-    } else if (now - start > kTimeout || session.exited) {
-      break;
-    }
-  }
-  Expect(last >= 0, "any change after a key");
-  return {last - start, static_cast<double>(session.output.size() - session.mark)};
+  double seconds = SecondsUntilQuiet(session, key, kQuietSeconds, kTimeout);
+  Expect(seconds >= 0, "any change after a key");
+  return {seconds, static_cast<double>(session.output.size() - session.mark)};
 }
 
 double Median(std::vector<double> values) {

@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr int kRuns = 5;
 constexpr double kTimeout = 60;
+// A redraw comes in one burst; this long without output ends it.
+constexpr double kQuietSeconds = 0.05;
 const char kFirstLine[] = "Reference-Document-Line-One";
 const char kRareWord[] = "quixotry";
 const char kHitMarker[] = "ENDMARK4242";
@@ -106,21 +108,9 @@ double TimeUntilText(PtySession& session, const std::string& bytes, const std::s
 // Seconds from sending a key until the last output it caused: a redraw is
 // written in one burst, and the cells it changes are not known in advance.
 double TimeUntilSettled(PtySession& session, const std::string& key) {
-  MarkSession(session);
-  double start = WallSeconds();
-  double last = -1;
-  WriteToSession(session, key);
-  for (;;) {
-    size_t before = session.output.size();
-    ReadSession(session, 0.05);
-    if (session.output.size() > before) {
-      last = WallSeconds();
-    } else if (last >= 0 || WallSeconds() - start > kTimeout) {
-      break;
-    }
-  }
-  Expect(last >= 0, "any change after a key");
-  return last - start;
+  double seconds = SecondsUntilQuiet(session, key, kQuietSeconds, kTimeout);
+  Expect(seconds >= 0, "any change after a key");
+  return seconds;
 }
 
 PtySession StartBrowser(const fs::path& game) {

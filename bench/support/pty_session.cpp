@@ -172,6 +172,27 @@ bool WaitForQuiet(PtySession& session, double quietSeconds, double timeoutSecond
   }
 }
 
+double SecondsUntilQuiet(PtySession& session, const std::string& key, double quietSeconds,
+                         double timeoutSeconds) {
+  MarkSession(session);
+  double start = WallSeconds();
+  double last = -1;
+  WriteToSession(session, key);
+  for (;;) {
+    size_t before = session.output.size();
+    ReadSession(session, 0.002);
+    double now = WallSeconds();
+    if (session.output.size() > before) {
+      last = now;
+    } else if (last >= 0 && now - last >= quietSeconds) {
+      break;
+    } else if (now - start > timeoutSeconds || session.exited) {
+      break;
+    }
+  }
+  return last < 0 ? -1 : last - start;
+}
+
 int WaitForExit(PtySession& session, double timeoutSeconds) {
   double deadline = WallSeconds() + timeoutSeconds;
   while (!session.exited) {

@@ -50,6 +50,12 @@ void MarkSession(PtySession& session);
 bool WaitForText(PtySession& session, const std::string& text, double timeoutSeconds);
 // True once no output has come for quietSeconds; false at the timeout.
 bool WaitForQuiet(PtySession& session, double quietSeconds, double timeoutSeconds);
+// Sends key, then reads until quietSeconds pass without output; returns the
+// seconds from sending to the last output it caused, or -1 when none came
+// before the timeout or the program's end. The bytes it caused are those
+// after the mark.
+double SecondsUntilQuiet(PtySession& session, const std::string& key, double quietSeconds,
+                         double timeoutSeconds);
 // The exit status, or -1 at the timeout (the program is then left running).
 int WaitForExit(PtySession& session, double timeoutSeconds);
 // Kills the program if it still runs and closes the terminal.
