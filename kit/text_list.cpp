@@ -5,6 +5,9 @@
 
 #include "kit/fatal_error.h"
 
+namespace {
+
+// Adds text behind the list's text; returns where it lies.
 TextSpan AppendText(TextList& list, std::string_view text) {
   if (text.size() > std::numeric_limits<uint32_t>::max() - list.text.size()) {
     FatalErrorReport(kOverflow, "a list of names passes 4 GiB of text");
@@ -15,6 +18,8 @@ TextSpan AppendText(TextList& list, std::string_view text) {
   span.end = static_cast<uint32_t>(list.text.size());
   return span;
 }
+
+}  // namespace
 
 void AppendTextRow(TextList& list, std::string_view row) {
   list.rows.push_back(AppendText(list, row));

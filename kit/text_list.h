@@ -29,8 +29,6 @@ struct TextList {
 
 // Adds a row at the end.
 void AppendTextRow(TextList& list, std::string_view row);
-// Adds text to the list's text for the caller's own rows; returns where it lies.
-TextSpan AppendText(TextList& list, std::string_view text);
 // Gives a row new text. The old characters stay in the text unused, so a row
 // that changes often does not belong in a text list; setting the text a row
 // already has costs nothing.
