@@ -1,6 +1,9 @@
 // The host's allocator settings; only the GNU C library offers them.
 #include "kit/host_memory.h"
 
+// Any library header tells whether the library is the GNU one.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
