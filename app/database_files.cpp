@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -42,9 +44,12 @@ constexpr DatabaseFiles kDatabases[kDatabaseTableSize] = {
 
 constexpr size_t kIndexFlush = size_t{1} << 16;
 // The names are read a block at a time; each reader's block buffer is fresh
-// memory, so it is kept small, since six readers are at work at once.
+// memory, so it is kept small, since several readers are at work at once.
 constexpr size_t kNameBlock = size_t{1} << 16;
 constexpr size_t kNameProbe = size_t{1} << 12;
+// A file's names are read a stretch of about this much at a time, so that
+// threads done with their own files can take stretches of a larger one.
+constexpr int64_t kNameStretch = int64_t{1} << 20;
 // The count line is short; a longer one just takes more reads.
 constexpr size_t kCountLineBuffer = 512;
 // Room set aside for a name before the names are read: memory set aside but
@@ -175,8 +180,8 @@ bool ReadPlainEntry(BlockScanner& s, int64_t& offset) {
 }
 
 // Names are kept as 32-bit spans of one text.
-void CheckListText(const std::string& text, const std::string& dataFile) {
-  if (text.size() > std::numeric_limits<uint32_t>::max()) {
+void CheckListText(size_t size, const std::string& dataFile) {
+  if (size > std::numeric_limits<uint32_t>::max()) {
     FatalErrorReport(kOverflow, "the record names of " + dataFile + " pass 4 GiB");
   }
 }
@@ -215,7 +220,7 @@ void ReadWrittenEntries(BlockScanner& s, std::vector<int64_t>& offsets) {
 // instead costs a fault per few pages and, with the databases loading side
 // by side, mapping calls that hold up every other thread's faults.
 struct LineWindow {
-  DosFile file;
+  const DosFile* file = nullptr;
   int64_t length = 0;
   // Never cleared first: a byte is touched only when a read puts data there.
   std::unique_ptr<char[]> buffer;
@@ -232,9 +237,9 @@ void LoadWindow(LineWindow& w, int64_t at, size_t size) {
   }
   ssize_t got;
   do {
-    got = ::pread(w.file.descriptor, w.buffer.get(), size, static_cast<off_t>(at));
+    got = ::pread(w.file->descriptor, w.buffer.get(), size, static_cast<off_t>(at));
   } while (got < 0 && errno == EINTR);
-  if (got < 0) FileFailure(errno, "read", w.file.dosPath);
+  if (got < 0) FileFailure(errno, "read", w.file->dosPath);
   w.bytes = w.buffer.get();
   w.start = at;
   w.used = static_cast<size_t>(got);
@@ -324,7 +329,7 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
     if (named) {
       skipped = AppendScannedLine(data, firstLines->text) ? 1 : 0;
       skipped += SkipLines(data, lines - 1);
-      CheckListText(firstLines->text, dataFile);
+      CheckListText(firstLines->text.size(), dataFile);
     } else {
       skipped = SkipLines(data, lines);
     }
@@ -407,42 +412,168 @@ int32_t ReadRecordCount(const std::string& dataFile) {
   return static_cast<int32_t>(std::nearbyint(count));
 }
 
-void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
-                          const std::vector<int64_t>& offsets, int32_t count, TextList& lines) {
-  LineWindow window;
-  window.file = OpenDosFile(dataFile, OpenMode::kRead);
-  window.length = FileLength(window.file);
+// A stretch of the records in reading order, [first, last). A stretch read
+// by a helper has a text of its own, joined to the list's at the finish; a
+// fault is kept for the finish to raise.
+struct NameStretch {
+  size_t first = 0;
+  size_t last = 0;
+  std::string text;
+  std::exception_ptr failure;
+};
+
+// The reading of one file's names. Its owner reads the stretches from the
+// front, straight into the list's text; helpers take them from the back.
+// ends holds the next stretch from the front (low half) and one past the
+// next from the back (high half): they meet when every stretch is taken.
+struct FirstLineReading {
+  DosFile file;
+  int64_t length = 0;
+  std::string indexFile;
+  const std::vector<int64_t>* offsets = nullptr;
+  std::vector<int32_t> order;  // the records in reading order; empty: record order
+  TextList* lines = nullptr;
+  std::vector<NameStretch> stretches;
+  std::atomic<uint64_t> ends{0};
+  std::atomic<size_t> helped{0};  // stretches taken from the back and read
+
+  int32_t RecordAt(size_t i) const {
+    return order.empty() ? static_cast<int32_t>(i) + 1 : order[i];
+  }
+};
+
+namespace {
+
+constexpr uint64_t kBackStep = uint64_t{1} << 32;
+
+// Takes the next stretch from the front or the back; false once they meet.
+bool TakeStretch(FirstLineReading& reading, bool fromBack, size_t& stretch) {
+  uint64_t ends = reading.ends.load();
+  uint64_t taken;
+  do {
+    const auto front = static_cast<uint32_t>(ends);
+    const auto back = static_cast<uint32_t>(ends >> 32);
+    if (front >= back) return false;
+    stretch = fromBack ? back - 1 : front;
+    taken = fromBack ? ends - kBackStep : ends + 1;
+  } while (!reading.ends.compare_exchange_weak(ends, taken));
+  return true;
+}
+
+// Reads a stretch's names onto the end of text; rows[record] gets the span
+// of each within it.
+void ReadNameStretch(const FirstLineReading& reading, LineWindow& window, NameStretch& stretch,
+                     std::string& text) try {
+  const std::vector<int64_t>& offsets = *reading.offsets;
+  for (size_t i = stretch.first; i < stretch.last; ++i) {
+    int32_t record = reading.RecordAt(i);
+    int64_t offset = offsets[static_cast<size_t>(record)];
+    // A record far from the next one gets a small read instead of a block.
+    bool nextClose =
+        i + 1 < stretch.last && offsets[static_cast<size_t>(reading.RecordAt(i + 1))] - offset <
+                                    static_cast<int64_t>(kNameBlock);
+    size_t begin = text.size();
+    if (offset < 0 || !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, text)) {
+      OffsetOutsideData(reading.indexFile, reading.file.dosPath, record);
+    }
+    CheckListText(text.size(), reading.file.dosPath);
+    reading.lines->rows[static_cast<size_t>(record)] = {static_cast<uint32_t>(begin),
+                                                        static_cast<uint32_t>(text.size())};
+  }
+} catch (...) {
+  stretch.failure = std::current_exception();
+}
+
+}  // namespace
+
+std::shared_ptr<FirstLineReading> StartReadingFirstLines(const std::string& dataFile,
+                                                         const std::string& indexFile,
+                                                         const std::vector<int64_t>& offsets,
+                                                         int32_t count, TextList& lines) {
+  auto reading = std::make_shared<FirstLineReading>();
+  reading->file = OpenDosFile(dataFile, OpenMode::kRead);
+  reading->length = FileLength(reading->file);
+  reading->indexFile = indexFile;
+  reading->offsets = &offsets;
+  reading->lines = &lines;
   const auto rows = static_cast<size_t>(std::max(count, 0));
   lines.text.clear();
   lines.text.reserve(static_cast<size_t>(
-      std::min<int64_t>(window.length, static_cast<int64_t>(rows) * kNameRoom)));
+      std::min<int64_t>(reading->length, static_cast<int64_t>(rows) * kNameRoom)));
   lines.rows.reserve(rows + 3);
   lines.rows.assign(rows + 1, TextSpan());
   // Reading in offset order turns the reads into one forward pass over the
   // file; an index as built is in that order already.
-  std::vector<int32_t> order;
   if (!std::is_sorted(offsets.begin() + 1, offsets.begin() + 1 + static_cast<ptrdiff_t>(rows))) {
+    std::vector<int32_t>& order = reading->order;
     order.resize(rows);
     std::iota(order.begin(), order.end(), 1);
     std::stable_sort(order.begin(), order.end(),
                      [&](int32_t a, int32_t b) { return offsets[a] < offsets[b]; });
   }
-  auto recordAt = [&](size_t i) { return order.empty() ? static_cast<int32_t>(i) + 1 : order[i]; };
-  for (size_t i = 0; i < rows; ++i) {
-    int32_t record = recordAt(i);
-    int64_t offset = offsets[static_cast<size_t>(record)];
-    // A record far from the next one gets a small read instead of a block.
-    bool nextClose = i + 1 < rows && offsets[static_cast<size_t>(recordAt(i + 1))] - offset <
-                                         static_cast<int64_t>(kNameBlock);
-    size_t begin = lines.text.size();
-    if (offset < 0 ||
-        !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, lines.text)) {
-      OffsetOutsideData(indexFile, dataFile, record);
-    }
-    CheckListText(lines.text, dataFile);
-    lines.rows[record] = {static_cast<uint32_t>(begin), static_cast<uint32_t>(lines.text.size())};
+  std::vector<NameStretch>& stretches = reading->stretches;
+  stretches.resize(static_cast<size_t>(std::clamp<int64_t>(
+      reading->length / kNameStretch, 1, std::max<int64_t>(static_cast<int64_t>(rows), 1))));
+  for (size_t p = 0; p < stretches.size(); ++p) {
+    stretches[p].first = rows * p / stretches.size();
+    stretches[p].last = rows * (p + 1) / stretches.size();
   }
-  CloseDosFile(window.file);
+  reading->ends = static_cast<uint64_t>(stretches.size()) << 32;
+  return reading;
+}
+
+bool HelpReadFirstLines(FirstLineReading& reading) {
+  size_t p;
+  if (!TakeStretch(reading, true, p)) return false;
+  NameStretch& stretch = reading.stretches[p];
+  LineWindow window;
+  window.file = &reading.file;
+  window.length = reading.length;
+  stretch.text.reserve(static_cast<size_t>(std::min<int64_t>(
+      reading.length, static_cast<int64_t>(stretch.last - stretch.first) * kNameRoom)));
+  ReadNameStretch(reading, window, stretch, stretch.text);
+  ++reading.helped;
+  reading.helped.notify_all();
+  return true;
+}
+
+void FinishReadingFirstLines(FirstLineReading& reading) {
+  TextList& lines = *reading.lines;
+  LineWindow window;
+  window.file = &reading.file;
+  window.length = reading.length;
+  size_t front = 0;
+  for (size_t p; TakeStretch(reading, false, p); front = p + 1) {
+    ReadNameStretch(reading, window, reading.stretches[p], lines.text);
+  }
+  const size_t count = reading.stretches.size();
+  for (size_t helped; (helped = reading.helped) < count - front;) reading.helped.wait(helped);
+  // The fault raised is the one a reading in one pass would have met first.
+  size_t total = lines.text.size();
+  for (size_t p = 0; p < count; ++p) {
+    if (reading.stretches[p].failure) std::rethrow_exception(reading.stretches[p].failure);
+    total += reading.stretches[p].text.size();
+  }
+  CheckListText(total, reading.file.dosPath);
+  // The helpers' texts follow the owner's; their rows move by what is before.
+  for (size_t p = front; p < count; ++p) {
+    NameStretch& stretch = reading.stretches[p];
+    const auto shift = static_cast<uint32_t>(lines.text.size());
+    lines.text += stretch.text;
+    std::string().swap(stretch.text);
+    for (size_t i = stretch.first; i < stretch.last; ++i) {
+      TextSpan& span = lines.rows[static_cast<size_t>(reading.RecordAt(i))];
+      span.begin += shift;
+      span.end += shift;
+    }
+  }
+}
+
+void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
+                          const std::vector<int64_t>& offsets, int32_t count, TextList& lines) {
+  std::shared_ptr<FirstLineReading> reading =
+      StartReadingFirstLines(dataFile, indexFile, offsets, count, lines);
+  FinishReadingFirstLines(*reading);
 }
 
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,3 +64,18 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
 // The same lines as one text list: rows 1..count of lines.
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
                           const std::vector<int64_t>& offsets, int32_t count, TextList& lines);
+
+// ReadRecordFirstLines with help: Start opens the data file and divides the
+// records into stretches; Help, on any thread, takes a stretch no one has
+// taken and reads it (false when none is left); Finish, on the thread that
+// started, reads the rest, waits for the stretches taken by helpers and puts
+// every line in place, passing on the fault a one-pass read would have met
+// first. offsets and lines must stay until Finish returns; a helper may hold
+// the reading longer, and then only finds nothing to take.
+struct FirstLineReading;
+std::shared_ptr<FirstLineReading> StartReadingFirstLines(const std::string& dataFile,
+                                                         const std::string& indexFile,
+                                                         const std::vector<int64_t>& offsets,
+                                                         int32_t count, TextList& lines);
+bool HelpReadFirstLines(FirstLineReading& reading);
+void FinishReadingFirstLines(FirstLineReading& reading);

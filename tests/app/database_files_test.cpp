@@ -246,8 +246,27 @@ TEST(LoadRecordIndex, AgreesWithTheNumberRulesOnRandomFiles) {
   }
 }
 
-// Names read at random offsets of a file larger than the windows it is read
-// through, some lines running across a window's end, in and out of order.
+// The reading with help: taken stretches read first on this thread, as a
+// helper would (the owner then reads the rest), then helper threads taking
+// stretches beside the owner.
+void ReadFirstLinesWithHelpers(const std::vector<int64_t>& offsets, int32_t count, TextList& lines,
+                               int helpedFirst, int helpers) {
+  std::shared_ptr<FirstLineReading> reading =
+      StartReadingFirstLines("data\\t.dat", "data\\t.idx", offsets, count, lines);
+  for (int k = 0; k < helpedFirst; ++k) HelpReadFirstLines(*reading);
+  std::vector<std::jthread> threads;
+  for (int h = 0; h < helpers; ++h) {
+    threads.emplace_back([reading] {
+      while (HelpReadFirstLines(*reading)) {
+      }
+    });
+  }
+  FinishReadingFirstLines(*reading);
+}
+
+// Names read at random offsets of a file larger than the blocks it is read
+// through, some lines running across a block's end, in and out of order, by
+// one thread and by several side by side.
 TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
   std::mt19937 random(4);
   TempWorkDir dir;
@@ -255,14 +274,14 @@ TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
   const char alphabet[] =
       "ab \r\n\r\n\x1A\x1A"
       "cd";
-  while (data.size() < (size_t{5} << 20)) data += alphabet[random() % (sizeof alphabet - 1)];
+  while (data.size() < (size_t{13} << 20)) data += alphabet[random() % (sizeof alphabet - 1)];
   WriteFileBytes("data/t.dat", data);
   std::vector<int64_t> offsets{0};
-  for (int64_t window = int64_t{1} << 21; window < static_cast<int64_t>(data.size());
-       window += int64_t{1} << 21) {
-    for (int64_t d = -6; d < 3; ++d) offsets.push_back(window + d);
+  for (int64_t block = int64_t{1} << 16; block < static_cast<int64_t>(data.size());
+       block += int64_t{1} << 21) {
+    for (int64_t d = -6; d < 3; ++d) offsets.push_back(block + d);
   }
-  for (int k = 0; k < 3000; ++k) offsets.push_back(static_cast<int64_t>(random() % data.size()));
+  for (int k = 0; k < 6000; ++k) offsets.push_back(static_cast<int64_t>(random() % data.size()));
   std::vector<int64_t> kept{0};
   for (size_t k = 1; k < offsets.size(); ++k) {
     if (data[static_cast<size_t>(offsets[k])] != '\x1A') kept.push_back(offsets[k]);
@@ -271,14 +290,51 @@ TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
     if (ordered) std::sort(kept.begin() + 1, kept.end());
     if (!ordered) std::shuffle(kept.begin() + 1, kept.end(), random);
     const auto count = static_cast<int32_t>(kept.size()) - 1;
+    std::vector<std::string> expected(kept.size());
+    for (int32_t k = 1; k <= count; ++k) {
+      expected[k] = data.substr(static_cast<size_t>(kept[k]), 1000);
+      expected[k] = expected[k].substr(0, expected[k].find_first_of(std::string("\r\x1A")));
+    }
     std::vector<std::string> lines(kept.size(), "old");
     ReadRecordFirstLines("data\\t.dat", "data\\t.idx", kept, count, lines);
-    for (int32_t k = 1; k <= count; ++k) {
-      std::string expected = data.substr(static_cast<size_t>(kept[k]));
-      expected = expected.substr(0, expected.find_first_of(std::string("\r\x1A")));
-      ASSERT_EQ(lines[k], expected) << "offset " << kept[k];
-    }
     EXPECT_EQ(lines[0], "old");
+    lines[0] = "";
+    ASSERT_EQ(lines, expected) << "ordered " << ordered;
+    const struct {
+      int helpedFirst;
+      int helpers;
+    } helps[] = {{0, 0}, {5, 0}, {100, 0}, {0, 2}, {1, 7}};
+    for (const auto& help : helps) {
+      TextList list;
+      ReadFirstLinesWithHelpers(kept, count, list, help.helpedFirst, help.helpers);
+      ASSERT_EQ(TextListRows(list), expected)
+          << "ordered " << ordered << " helped " << help.helpedFirst << "+" << help.helpers;
+    }
+  }
+}
+
+// With several threads reading, more than one stretch may meet a bad entry:
+// the one reported is the one a single reader would have met first.
+TEST(ReadRecordFirstLines, ReportsTheFirstBadEntryInReadingOrder) {
+  TempWorkDir dir;
+  std::string data(size_t{13} << 20, 'n');
+  for (size_t at = 99; at < data.size(); at += 100) data[at] = '\r';
+  std::vector<int64_t> offsets{0};
+  for (int64_t at = 0; at < static_cast<int64_t>(data.size()); at += 100) offsets.push_back(at);
+  // A 1Ah where a record should start means no record is there.
+  for (size_t record : {offsets.size() / 2, offsets.size() - 2}) {
+    data[static_cast<size_t>(offsets[record])] = '\x1A';
+  }
+  WriteFileBytes("data/t.dat", data);
+  const auto count = static_cast<int32_t>(offsets.size()) - 1;
+  const std::string first = "record " + std::to_string(offsets.size() / 2) + " ";
+  // Helped first, the later bad entry is met before the earlier one.
+  for (int helpedFirst : {0, 2, 100}) {
+    TextList list;
+    FatalError e =
+        CatchFatal([&] { ReadFirstLinesWithHelpers(offsets, count, list, helpedFirst, 0); });
+    EXPECT_EQ(e.status, kInputPastEnd);
+    EXPECT_NE(e.message.find(first), std::string::npos) << helpedFirst << ": " << e.message;
   }
 }
 
