@@ -5,9 +5,12 @@
 #include "app/name_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <exception>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <string_view>
 #include <thread>
@@ -26,7 +29,8 @@ namespace {
 RecordListSet listSets[kDatabaseTableSize + 1];
 
 // Each database gets a thread of its own where the processor has room: a
-// start is bound by its largest database, the others are done beside it.
+// start is bound by its largest database, and a thread done with its own
+// helps to read the names of those still being read.
 unsigned ListThreads() {
   return std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{kDatabaseTableSize});
 }
@@ -58,6 +62,55 @@ std::string_view StripArticle(std::string_view name) {
   return name.substr(length);
 }
 
+// The databases with the longest records, which have the most to read, first.
+std::array<int32_t, kDatabaseTableSize> LongestRecordsFirst() {
+  std::array<int32_t, kDatabaseTableSize> order;
+  std::iota(order.begin(), order.end(), 1);
+  std::stable_sort(order.begin(), order.end(), [](int32_t a, int32_t b) {
+    return DatabaseTable(a).linesPerRecord > DatabaseTable(b).linesPerRecord;
+  });
+  return order;
+}
+
+// The name readings under way, for the threads with nothing else to do.
+std::mutex readingsLock;
+std::shared_ptr<FirstLineReading> readings[kDatabaseTableSize + 1];
+
+void ShareNameReading(int32_t database, std::shared_ptr<FirstLineReading> reading) {
+  std::lock_guard<std::mutex> hold(readingsLock);
+  readings[database] = std::move(reading);
+}
+
+// Reads a stretch of some database's names; false when none is left.
+bool HelpReadNames() {
+  for (int32_t database : LongestRecordsFirst()) {
+    std::shared_ptr<FirstLineReading> reading;
+    {
+      std::lock_guard<std::mutex> hold(readingsLock);
+      reading = readings[database];
+    }
+    if (reading && HelpReadFirstLines(*reading)) return true;
+  }
+  return false;
+}
+
+// The names of a database, read with the help of any thread done with its
+// own database while this one is still reading.
+void ReadFirstLinesWithHelp(int32_t database, const std::vector<int64_t>& offsets, int32_t count,
+                            TextList& names) {
+  const DatabaseFiles& files = DatabaseTable(database);
+  std::shared_ptr<FirstLineReading> reading =
+      StartReadingFirstLines(files.dataFile, files.indexFile, offsets, count, names);
+  ShareNameReading(database, reading);
+  try {
+    FinishReadingFirstLines(*reading);
+  } catch (...) {
+    ShareNameReading(database, nullptr);
+    throw;
+  }
+  ShareNameReading(database, nullptr);
+}
+
 }  // namespace
 
 void LoadDatabaseList(int32_t database) {
@@ -78,7 +131,7 @@ void LoadDatabaseList(int32_t database) {
   // A record without an index entry has no place to be read from.
   int32_t listed = std::min(count, static_cast<int32_t>(offsets.size()) - 1);
   int32_t capacity = ListCapacity(database, listed);
-  if (!built) ReadRecordFirstLines(files.dataFile, files.indexFile, offsets, listed, names);
+  if (!built) ReadFirstLinesWithHelp(database, offsets, listed, names);
   const auto rows = static_cast<size_t>(capacity) + 3;
   // Rows past the records read are empty: capacity left over, then the two
   // rows the choice menu may write.
@@ -106,14 +159,37 @@ void LoadDatabaseList(int32_t database) {
 
 namespace {
 
-// A load of all six lists under way: its threads and what they report.
+// A load of all six lists under way: the databases in the order they are
+// taken, what each load reports, and how many are done. The threads that
+// take them are not waited for: one the host starts late finds nothing left
+// and ends, and the thread that waits takes what is left itself.
 struct ListLoad {
-  std::vector<std::jthread> threads;
   std::exception_ptr failures[kDatabaseTableSize + 1];
   int32_t claims[kDatabaseTableSize] = {};
-  std::atomic<int32_t> next{0};
+  std::atomic<int32_t> next{kDatabaseTableSize};
+  std::atomic<int32_t> done{kDatabaseTableSize};
 };
 ListLoad listLoad;
+
+// Loads databases while any is left to take; a thread that has loaded one
+// then helps to read the names of those still being read. A database is
+// counted done only after that, so nothing touches the shared readings once
+// all six are done.
+void LoadClaimedDatabases(ListLoad& load) {
+  for (int32_t claim; (claim = load.next++) < kDatabaseTableSize;) {
+    const int32_t database = load.claims[claim];
+    try {
+      LoadDatabaseList(database);
+    } catch (...) {
+      load.failures[database] = std::current_exception();
+    }
+    if (load.next >= kDatabaseTableSize) {
+      while (HelpReadNames()) {
+      }
+    }
+    if (++load.done == kDatabaseTableSize) load.done.notify_all();
+  }
+}
 
 }  // namespace
 
@@ -123,27 +199,21 @@ void StartLoadingDatabaseLists() {
   for (std::exception_ptr& failure : load.failures) failure = nullptr;
   // The databases with the longest records have the most to read: they go
   // first, to the threads started first.
-  std::iota(std::begin(load.claims), std::end(load.claims), 1);
-  std::stable_sort(std::begin(load.claims), std::end(load.claims), [](int32_t a, int32_t b) {
-    return DatabaseTable(a).linesPerRecord > DatabaseTable(b).linesPerRecord;
-  });
+  const std::array<int32_t, kDatabaseTableSize> order = LongestRecordsFirst();
+  std::copy(order.begin(), order.end(), std::begin(load.claims));
+  load.done = 0;
   load.next = 0;
-  auto work = [&load] {
-    for (int32_t claim; (claim = load.next++) < kDatabaseTableSize;) {
-      const int32_t database = load.claims[claim];
-      try {
-        LoadDatabaseList(database);
-      } catch (...) {
-        load.failures[database] = std::current_exception();
-      }
-    }
-  };
-  for (unsigned i = 0; i < ListThreads(); ++i) load.threads.emplace_back(work);
+  for (unsigned i = 0; i < ListThreads(); ++i) {
+    std::thread([&load] { LoadClaimedDatabases(load); }).detach();
+  }
 }
 
 void WaitForDatabaseLists() {
-  for (std::jthread& thread : listLoad.threads) thread.join();
-  listLoad.threads.clear();
+  ListLoad& load = listLoad;
+  LoadClaimedDatabases(load);
+  while (HelpReadNames()) {
+  }
+  for (int32_t done; (done = load.done) < kDatabaseTableSize;) load.done.wait(done);
 }
 
 void FinishLoadingDatabaseLists() {

@@ -25,7 +25,8 @@ void LoadDatabaseList(int32_t database);
 // LoadDatabaseList for all six on threads of their own, begun by Start so
 // that the caller can go on meanwhile; Finish waits for them and passes on a
 // failure as the first database in menu order that failed. Wait waits
-// without passing anything on (a run that ends for another reason).
+// without passing anything on (a run that ends for another reason). Both
+// load on the calling thread whatever no thread has begun yet.
 void StartLoadingDatabaseLists();
 void FinishLoadingDatabaseLists();
 void WaitForDatabaseLists();

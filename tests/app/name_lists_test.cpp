@@ -273,6 +273,37 @@ TEST_F(NameListsTest, WarmAndParallelStartsGiveTheSameLists) {
   }
 }
 
+// Databases large enough to be read in several stretches, so that the
+// threads done with the small ones help to read them.
+TEST_F(NameListsTest, ParallelStartWithHelpGivesTheSameListsAsOneByOne) {
+  std::mt19937 random(11);
+  auto names = [&](int count) {
+    std::vector<std::string> list;
+    for (int k = 0; k < count; ++k) list.push_back("N" + std::to_string(random() % 5000));
+    return list;
+  };
+  RecordCapacities[0] = 8000;
+  RecordCapacities[1] = 8000;
+  WriteDatabase(1, names(8000));
+  WriteDatabase(2, names(8000));
+  WriteDatabase(6, names(20000));
+  for (int32_t database = 1; database <= 6; ++database) LoadDatabaseList(database);
+  std::vector<std::vector<std::string>> names1;
+  std::vector<std::vector<int32_t>> numbers1;
+  for (int32_t database = 1; database <= 6; ++database) {
+    names1.push_back(Names(database));
+    numbers1.push_back(Numbers(database));
+  }
+  for (int round = 0; round < 3; ++round) {
+    LoadAllDatabaseLists();
+    for (int32_t database = 1; database <= 6; ++database) {
+      SCOPED_TRACE(database);
+      ASSERT_EQ(Names(database), names1[database - 1]);
+      ASSERT_EQ(Numbers(database), numbers1[database - 1]);
+    }
+  }
+}
+
 TEST_F(NameListsTest, StaleIndexIsUsedUnchanged) {
   // Both entries point at field lines of the first gimmick record.
   WriteFileBytes("data/gimmicks.idx", " 12 \r\n 15 \r\n 18 \r\n");
