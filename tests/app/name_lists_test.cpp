@@ -88,6 +88,21 @@ void ExchangeSort(std::vector<std::string>& names, std::vector<int32_t>& numbers
   }
 }
 
+// n rows named at random from pool (rows 0 and past n spare) come out of the
+// sort as out of the literal exchange sort, names and numbers.
+void ExpectExchangeSortOrder(const std::vector<std::string>& pool, int32_t n, std::mt19937& random,
+                             const std::string& trace) {
+  std::vector<std::string> names(static_cast<size_t>(n) + 3, "spare");
+  std::vector<int32_t> numbers(static_cast<size_t>(n) + 3, -7);
+  for (int32_t r = 1; r <= n; ++r) names[r] = pool[random() % pool.size()], numbers[r] = r;
+  std::vector<std::string> expectedNames = names;
+  std::vector<int32_t> expectedNumbers = numbers;
+  ExchangeSort(expectedNames, expectedNumbers, n);
+  SortRecordRows(names, numbers, n);
+  ASSERT_EQ(names, expectedNames) << trace;
+  ASSERT_EQ(numbers, expectedNumbers) << trace;
+}
+
 TEST(SortRecordRows, LeavesTiesWhereTheExchangeSortLeavesThem) {
   const std::string pool[] = {"",     "a",    "A",   "b",   "B",   "ab", "AB", "aB", " x",
                               "\x84", "\x8E", "bob", "Bob", "BOB", "z",  "Z1", "z1"};
@@ -95,15 +110,8 @@ TEST(SortRecordRows, LeavesTiesWhereTheExchangeSortLeavesThem) {
   for (int round = 0; round < 300; ++round) {
     int32_t n = static_cast<int32_t>(random() % 120);
     size_t spread = 2 + random() % (std::size(pool) - 1);
-    std::vector<std::string> names(static_cast<size_t>(n) + 3, "spare");
-    std::vector<int32_t> numbers(static_cast<size_t>(n) + 3, -7);
-    for (int32_t r = 1; r <= n; ++r) names[r] = pool[random() % spread], numbers[r] = r;
-    std::vector<std::string> expectedNames = names;
-    std::vector<int32_t> expectedNumbers = numbers;
-    ExchangeSort(expectedNames, expectedNumbers, n);
-    SortRecordRows(names, numbers, n);
-    ASSERT_EQ(names, expectedNames) << "round " << round;
-    ASSERT_EQ(numbers, expectedNumbers) << "round " << round;
+    ASSERT_NO_FATAL_FAILURE(ExpectExchangeSortOrder({pool, pool + spread}, n, random,
+                                                    "round " + std::to_string(round)));
   }
 }
 
@@ -119,15 +127,7 @@ TEST(SortRecordRows, LargeListsLeaveTiesWhereTheExchangeSortLeavesThem) {
         name += alphabet[random() % alphabet.size()];
       }
     }
-    std::vector<std::string> names(static_cast<size_t>(n) + 3, "spare");
-    std::vector<int32_t> numbers(static_cast<size_t>(n) + 3, -7);
-    for (int32_t r = 1; r <= n; ++r) names[r] = pool[random() % pool.size()], numbers[r] = r;
-    std::vector<std::string> expectedNames = names;
-    std::vector<int32_t> expectedNumbers = numbers;
-    ExchangeSort(expectedNames, expectedNumbers, n);
-    SortRecordRows(names, numbers, n);
-    ASSERT_EQ(names, expectedNames) << "n " << n;
-    ASSERT_EQ(numbers, expectedNumbers) << "n " << n;
+    ASSERT_NO_FATAL_FAILURE(ExpectExchangeSortOrder(pool, n, random, "n " + std::to_string(n)));
   }
 }
 
@@ -144,15 +144,7 @@ TEST(SortRecordRows, LongRunsOfEqualNamesLeaveTiesWhereTheExchangeSortLeavesThem
   };
   for (const auto& c : cases) {
     const int32_t n = 3000;
-    std::vector<std::string> names(static_cast<size_t>(n) + 3, "spare");
-    std::vector<int32_t> numbers(static_cast<size_t>(n) + 3, -7);
-    for (int32_t r = 1; r <= n; ++r) names[r] = c.pool[random() % c.pool.size()], numbers[r] = r;
-    std::vector<std::string> expectedNames = names;
-    std::vector<int32_t> expectedNumbers = numbers;
-    ExchangeSort(expectedNames, expectedNumbers, n);
-    SortRecordRows(names, numbers, n);
-    ASSERT_EQ(names, expectedNames) << c.what;
-    ASSERT_EQ(numbers, expectedNumbers) << c.what;
+    ASSERT_NO_FATAL_FAILURE(ExpectExchangeSortOrder(c.pool, n, random, c.what));
   }
 }
 
