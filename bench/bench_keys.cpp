@@ -66,10 +66,7 @@ KeyCost MedianCost(const std::vector<KeyCost>& costs) {
 }
 
 PtySession StartBrowser(const fs::path& game) {
-  PtyOptions options;
-  options.workingDirectory = game.string();
-  PtySession session =
-      StartPtySession({std::string(VLX_BINARY_DIR) + "/vlxbrowse", "plugins", "1"}, options);
+  PtySession session = StartBrowserIn(game);
   Expect(WaitForText(session, "Which database", kTimeout), "the main menu");
   Expect(WaitForQuiet(session, 0.2, kTimeout), "a quiet main menu");
   return session;
@@ -252,8 +249,8 @@ void ReportPickList(const std::vector<Costs>& figures) {
 
 int main(int argc, char** argv) {
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
-  if (!fs::exists(std::string(VLX_BINARY_DIR) + "/vlxbrowse")) {
-    std::fprintf(stderr, "bench_keys: %s/vlxbrowse is not built\n", VLX_BINARY_DIR);
+  if (!fs::exists(BrowserBinary())) {
+    std::fprintf(stderr, "bench_keys: %s is not built\n", BrowserBinary().c_str());
     return 1;
   }
   try {

@@ -107,10 +107,7 @@ struct ViewTimes {
 };
 
 ViewTimes TimeViews(const fs::path& game) {
-  PtyOptions options;
-  options.workingDirectory = game.string();
-  PtySession session =
-      StartPtySession({std::string(VLX_BINARY_DIR) + "/vlxbrowse", "plugins", "1"}, options);
+  PtySession session = StartBrowserIn(game);
   std::vector<double> seconds;
   try {
     Expect(session, WaitForText(session, kMenuText, kStartTimeout), "the main menu");
@@ -152,8 +149,7 @@ double BestInProcessSeconds(const fs::path& game, int32_t record) {
 int main(int argc, char** argv) {
   try {
     fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
-    if (!fs::exists(std::string(VLX_BINARY_DIR) + "/vlxbrowse"))
-      throw std::runtime_error(std::string(VLX_BINARY_DIR) + "/vlxbrowse is not built");
+    if (!fs::exists(BrowserBinary())) throw std::runtime_error(BrowserBinary() + " is not built");
     fs::path game = PrepareGame(root);
     int32_t records = RecordCount(game);
     const int64_t first = 2 + (records - 1) * kLinesPerRecord;

@@ -51,12 +51,9 @@ struct StartResult {
 };
 
 StartResult TimeOneStart(const fs::path& game) {
-  PtyOptions options;
-  options.workingDirectory = game.string();
-  std::string binary = std::string(VLX_BINARY_DIR) + "/vlxbrowse";
   StartResult result;
   double start = WallSeconds();
-  PtySession session = StartPtySession({binary, "plugins", "1"}, options);
+  PtySession session = StartBrowserIn(game);
   if (WaitForText(session, "Which database", kMenuTimeout)) {
     result.seconds = WallSeconds() - start;
     result.peakKibibytes = PeakKibibytes(session.pid);
@@ -107,8 +104,8 @@ void Report(const char* kind, int denominator, const Measure& m, double target) 
 
 int main(int argc, char** argv) {
   fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
-  if (!fs::exists(std::string(VLX_BINARY_DIR) + "/vlxbrowse")) {
-    std::fprintf(stderr, "bench_start: %s/vlxbrowse is not built\n", VLX_BINARY_DIR);
+  if (!fs::exists(BrowserBinary())) {
+    std::fprintf(stderr, "bench_start: %s is not built\n", BrowserBinary().c_str());
     return 1;
   }
   long fullPeak = 0;

@@ -114,10 +114,7 @@ double TimeUntilSettled(PtySession& session, const std::string& key) {
 }
 
 PtySession StartBrowser(const fs::path& game) {
-  PtyOptions options;
-  options.workingDirectory = game.string();
-  PtySession session =
-      StartPtySession({std::string(VLX_BINARY_DIR) + "/vlxbrowse", "plugins", "1"}, options);
+  PtySession session = StartBrowserIn(game);
   Expect(WaitForText(session, "Which database", kTimeout), "the main menu");
   return session;
 }

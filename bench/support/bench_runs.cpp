@@ -13,6 +13,16 @@
 
 extern char** environ;
 
+std::string BrowserBinary() {
+  return std::string(VLX_BINARY_DIR) + "/vlxbrowse";
+}
+
+PtySession StartBrowserIn(const std::filesystem::path& game) {
+  PtyOptions options;
+  options.workingDirectory = game.string();
+  return StartPtySession({BrowserBinary(), "plugins", "1"}, options);
+}
+
 bool RunQuietly(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

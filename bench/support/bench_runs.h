@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "support/pty_session.h"
+
 // Runs a program with its output thrown away; false when it fails.
 bool RunQuietly(std::vector<std::string> args);
 // The best wall time of runs runs of a program, so that a busy moment does
 // not count; throws std::runtime_error when it cannot run.
 double BestProgramSeconds(const std::vector<std::string>& args, int runs);
+// The browser as built, and the browser started in a game directory with the
+// command tail "plugins 1".
+std::string BrowserBinary();
+PtySession StartBrowserIn(const std::filesystem::path& game);
 // The generated game for a scale of 1/denominator under root ("start-1-N"),
 // made with generate_game once per seed and reused by every benchmark.
 std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
