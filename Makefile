@@ -1,9 +1,12 @@
 # The two commands of the README: `make run` and `make test`.
+# BUILD: the build directory; JOBS: parallel compile jobs and tests;
+# PREFIX: where `make install` puts the programs; CMAKE_FLAGS: more for cmake
+# (-DBUILD_TESTING=OFF builds without GoogleTest).
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test bench clean configure install fuzz test-sanitize
+.PHONY: all run test bench clean configure install uninstall package fuzz test-sanitize
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -14,14 +17,18 @@ $(BUILD)/build.ninja:
 configure:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-# A fresh copy of the sample game each time, so nothing of an earlier run stays.
-run: all
+# Only the browser and what it links; a fresh copy of the sample game each
+# time, so nothing of an earlier run stays.
+run: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target vlxbrowse
 	rm -rf $(BUILD)/game
 	cp -r sample $(BUILD)/game
 	cd $(BUILD)/game && ../vlxbrowse plugins 1
 
+# ctest's summary, each failure in full and each skip with its reason; a
+# build without tests fails here. One test: ctest --test-dir build -R NAME.
 test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@tests/run_tests.sh $(BUILD) $(JOBS)
 
 bench: all
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
@@ -35,7 +42,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:str
 test-sanitize:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVLX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	$(SANITIZER_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	@$(SANITIZER_ENV) tests/run_tests.sh $(ASAN_BUILD) $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (clang, libFuzzer). New inputs go to a
 # corpus copy in the build directory, never to the committed seeds; a finding
@@ -63,10 +70,21 @@ fuzz:
 	  grep -E '^Done' $(FUZZ_DIR)/$$t.log; \
 	done
 
-# Installs vlxbrowse and vlxfex side by side into PREFIX/bin.
+# Installs both programs into PREFIX/bin, their manual pages, the sample game
+# and the reference document under PREFIX/share, and vlxfex's bash completion.
+# The list of what went where is kept for `make uninstall` (a package build or
+# the install test writes cmake's own list anew).
 PREFIX ?= /usr/local
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed_files.txt
+
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/installed_files.txt -P packaging/uninstall.cmake
+
+# A Debian package of what `make install` puts in place, in $(BUILD).
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -2,11 +2,16 @@
 // and record view, or the reference document, and back, until Quit.
 #include "app/browser.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "app/database_files.h"
 #include "app/name_lists.h"
 #include "app/record_view.h"
+#include "kit/dos_file.h"
+#include "kit/fatal_error.h"
 #include "kit/screen_kit.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
@@ -24,6 +29,11 @@ namespace {
 const char* const kTitle = "VLX 7 - Database Browser 1.0";
 const char* const kMenuQuestion = "       Which database do you wish to browse ?       ";
 const char* const kCapacitiesFile = "data\\vlx.inf";
+// Started outside a game directory, the browser first misses the capacities
+// file; the report then says how it is meant to be started.
+const char* const kWhereToRun =
+    "vlxbrowse runs in the game directory, with the plugin directory as its first word, "
+    "for example: cd GAME && vlxbrowse plugins 1";
 constexpr int kDatabaseCount = 6;
 // Three numbers: a small buffer does.
 constexpr size_t kCapacitiesBuffer = 512;
@@ -52,7 +62,18 @@ void WriteTitleLine() {
   Locate(1, 1);
 }
 
+// The report that opening the missing file would give (53, or 76 without
+// the data directory), with the line on where the browser runs added.
+[[noreturn]] void CapacitiesFileMissing(const std::string& hostPath) {
+  std::string whatFailed =
+      std::string("cannot open ") + kCapacitiesFile + ": " + std::strerror(ENOENT);
+  FatalErrorReport(ErrorCodeForErrno(ENOENT, hostPath), whatFailed + "\n" + kWhereToRun);
+}
+
 void ReadRecordCapacities() {
+  std::string hostPath = HostPath(kCapacitiesFile);
+  std::error_code unknown;  // e.g. a directory that may not be searched: opening says why
+  if (!std::filesystem::exists(hostPath, unknown) && !unknown) CapacitiesFileMissing(hostPath);
   TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
   for (int32_t& capacity : RecordCapacities) capacity = ToInt32(ReadTextNumber(file));
   CloseTextFile(file);

@@ -79,6 +79,7 @@ struct StartFailure {
   const char* vlxInf;  // nullptr: no file; "" with noData: no data directory
   bool noDataDirectory;
   int code;
+  bool saysWhereToRun = false;  // the file is missing: perhaps not a game directory
 };
 
 class StartUpFailure : public ::testing::TestWithParam<StartFailure> {};
@@ -100,12 +101,15 @@ TEST_P(StartUpFailure, ReportsTheCodeAndTheFileAfterGivingTheTerminalBack) {
   std::string report = terminal.StandardError();
   EXPECT_EQ(report.rfind("Error " + std::to_string(c.code) + "\n", 0), 0u) << report;
   EXPECT_NE(report.find("vlx.inf"), std::string::npos) << report;
+  EXPECT_EQ(report.find("cd GAME && vlxbrowse plugins 1\n") != std::string::npos, c.saysWhereToRun)
+      << report;
   EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUpFailure,
-                         ::testing::Values(StartFailure{"MissingFile", nullptr, false, 53},
-                                           StartFailure{"MissingDataDirectory", nullptr, true, 76},
+                         ::testing::Values(StartFailure{"MissingFile", nullptr, false, 53, true},
+                                           StartFailure{"MissingDataDirectory", nullptr, true, 76,
+                                                        true},
                                            StartFailure{"TwoNumbers", "500,800\r\n", false, 62},
                                            StartFailure{"EmptyFile", "", false, 62}),
                          [](const auto& info) { return std::string(info.param.name); });

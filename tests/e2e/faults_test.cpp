@@ -2,6 +2,7 @@
 // files: each ends with the report of its code naming the file, or is shown;
 // either way the terminal comes back and no game file changes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -130,6 +131,7 @@ struct EnvironmentFault {
   std::vector<std::string> keys;           // then these keys
   int code;
   const char* fileNamed;
+  bool mounts = false;  // prepare mounts a small file system: root only
 };
 
 void PrintTo(const EnvironmentFault& c, std::ostream* out) {
@@ -140,6 +142,9 @@ class EnvironmentFaults : public Faults, public ::testing::WithParamInterface<En
 
 TEST_P(EnvironmentFaults, EndWithTheReportOfTheirCodeAndChangeNoGameFile) {
   const EnvironmentFault& c = GetParam();
+  // Decided from the privilege alone, before anything runs, so that a skip
+  // never hides a mount that was refused for another reason.
+  if (c.mounts && geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
   c.prepare(*this);
   if (HasFatalFailure()) return;
   Start();
@@ -212,27 +217,31 @@ INSTANTIATE_TEST_SUITE_P(
                          nullptr,
                          {},
                          70,
-                         "tpcopy.9"},
+                         "tpcopy.9",
+                         true},
         EnvironmentFault{"FullDiskWhileWritingAScreenCopy",
                          FullDiskBeforeTheFirstScreenCopy,
                          nullptr,
                          {},
                          61,
-                         "tpcopy.9"},
+                         "tpcopy.9",
+                         true},
         EnvironmentFault{"FullDiskWhileWritingTheRecordText", FullDiskBeforeTheRecordText, nullptr,
-                         kFirstDive, 61, "browse.t!2"},
+                         kFirstDive, 61, "browse.t!2", true},
         EnvironmentFault{"FullDiskWhileWritingAnIndex",
                          FullDiskBeforeTheIndex,
                          nullptr,
                          {},
                          61,
-                         "data\\wrestlrs.idx:"},
+                         "data\\wrestlrs.idx:",
+                         true},
         EnvironmentFault{"ReadOnlyDataDirectoryStopsTheFirstIndex",
                          ReadOnlyDataDirectory,
                          nullptr,
                          {},
                          70,
-                         "data\\wrestlrs.idx:"},
+                         "data\\wrestlrs.idx:",
+                         true},
         EnvironmentFault{"DataFileDeletedWhileRunningThenChosen", CopySampleAsIs,
                          DeleteWhileRunning("data/dives.dat"), kFirstDive, 53, "dives.dat"},
         EnvironmentFault{"LayoutFileDeletedWhileRunningThenChosen", CopySampleAsIs,

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, Signals,
                          ::testing::Combine(::testing::ValuesIn(kPlaces),
                                             ::testing::ValuesIn(kSignals)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
+                           return std::string(std::get<0>(info.param).name) + "_" +
                                   std::get<1>(info.param).name;
                          });
 

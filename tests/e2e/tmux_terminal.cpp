@@ -185,11 +185,12 @@ int TerminalColourOf(int dosColour) {
 }
 
 TmuxTerminal::TmuxTerminal() {
-  static int serial = 0;
-  socket_ = "vlxe2e-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
   std::string pattern = (std::filesystem::temp_directory_path() / "vlxe2e.XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   work_ = pattern;
+  // The server's socket lives in the test's own directory, so it goes with it
+  // instead of piling up in the user's tmux directory.
+  socket_ = (work_ / "tmux.socket").string();
   std::ofstream config(work_ / "tmux.conf");
   config << "set -g remain-on-exit on\n"
             "set -g status off\n"
@@ -201,13 +202,13 @@ TmuxTerminal::TmuxTerminal() {
 }
 
 TmuxTerminal::~TmuxTerminal() {
-  RunCapture({"tmux", "-L", socket_, "kill-server"});
+  RunCapture({"tmux", "-S", socket_, "kill-server"});
   std::error_code ignored;
   std::filesystem::remove_all(work_, ignored);
 }
 
 std::vector<std::string> TmuxTerminal::Tmux(std::vector<std::string> args) {
-  args.insert(args.begin(), {"tmux", "-L", socket_, "-f", (work_ / "tmux.conf").string()});
+  args.insert(args.begin(), {"tmux", "-S", socket_, "-f", (work_ / "tmux.conf").string()});
   std::string out = RunCapture(args);
   std::vector<std::string> lines;
   std::stringstream in(out);

@@ -1,5 +1,5 @@
 // A real terminal for end-to-end tests: the program runs in its own tmux
-// server (own -L socket, 80 x 25, tmux-256color, C.UTF-8); keys and mouse
+// server (own socket in its own directory, 80 x 25, tmux-256color, C.UTF-8); keys and mouse
 // reports go in as bytes, and the screen comes back as cells with colours.
 #pragma once
 

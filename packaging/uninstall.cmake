@@ -1,0 +1,30 @@
+# Removes what an install put in place, as listed in its manifest (one path a
+# line), and then the folders of the project's own that are left empty.
+# cmake -DMANIFEST=<file> -P uninstall.cmake
+if(NOT DEFINED MANIFEST OR NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "no install manifest at '${MANIFEST}': nothing is known to be installed")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(folders "")
+foreach(file ${installed})
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    file(REMOVE "${file}")
+    message(STATUS "Removed ${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  list(APPEND folders "${folder}")
+endforeach()
+# Only folders named after the program: bin/ or share/man/man1 may hold
+# other programs' files later even when empty now.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder ${folders})
+  while(folder MATCHES "/vlxbrowse(/|$)")
+    file(GLOB left "${folder}/*")
+    if(left)
+      break()
+    endif()
+    file(REMOVE_RECURSE "${folder}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+endforeach()
