@@ -55,8 +55,9 @@ int32_t CellWidth(const std::string& text) {
 }
 
 // One layout pass; false when a button did not fit an empty row.
-bool TryLayout(int32_t longest, int32_t count, const std::vector<std::string>& buttons,
+bool TryLayout(int32_t longest, const std::vector<ButtonDescription>& buttons,
                DialogLayout& layout) {
+  const int32_t count = static_cast<int32_t>(buttons.size());
   layout.width = longest + 6;
   layout.left = (80 - layout.width) / 2;
   const int32_t rowWidth = layout.width - 4;
@@ -71,7 +72,7 @@ bool TryLayout(int32_t longest, int32_t count, const std::vector<std::string>& b
     ++r;
   };
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string& text = buttons[static_cast<size_t>(i)];
+    const std::string& text = buttons[static_cast<size_t>(i - 1)].text;
     const int32_t c = CellWidth(text);
     bool band = !text.empty() && text[0] == '~';
     for (;;) {
@@ -173,9 +174,7 @@ int32_t NavigationTarget(const std::string& key) {
 std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
                             const std::vector<std::string>& buttons, int32_t saveScreen) {
   CheckTableArgument(buttons.size(), count, "button");
-  std::vector<int32_t> codes(static_cast<size_t>(std::max(count, 0)) + 1, 0);
-  std::vector<int32_t> altCodes(codes.size(), 0);
-  std::vector<std::string> hotStrings(codes.size());
+  std::vector<ButtonDescription> described;
   for (int32_t i = 1; i <= count; ++i) {
     const std::string& button = buttons[static_cast<size_t>(i)];
     size_t amp = button.find('&');
@@ -188,12 +187,10 @@ std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
     const std::string after = button.substr(amp + 1);
     std::string hot =
         TextToNumber(after) != 0 ? ToLowerCase(after) : ToLowerCase(after.substr(0, 1));
-    const size_t at = static_cast<size_t>(i);
-    codes[at] = hot.empty() ? 0 : static_cast<uint8_t>(hot[0]);
-    altCodes[at] = AltKeyCode(hot);
-    hotStrings[at] = hot;
+    const int32_t code = hot.empty() ? 0 : static_cast<uint8_t>(hot[0]);
+    described.push_back({button, hot, code, AltKeyCode(hot)});
   }
-  return RunDialog(top, text, count, buttons, codes, altCodes, hotStrings, saveScreen);
+  return RunDialog(text, described, {.top = top, .saveScreen = saveScreen > 0});
 }
 
 void ShowMessage(const std::string& text) {
@@ -205,47 +202,43 @@ void ShowMessageAt(int32_t top, const std::string& text) {
   const bool keptFocus = KeepFocus;
   FocusedButton = 0;
   KeepFocus = true;
-  RunDialog(top, WrapText(text, MessageWrapWidth), 1, {"", "&OK"}, {0, 13}, {0, 111}, {"", "x"}, 0);
+  // Enter and the letter o close the box; "x" is what it returns, and nobody reads it.
+  RunDialog(WrapText(text, MessageWrapWidth), {{"&OK", "x", '\r', 'o'}}, {.top = top});
   KeepFocus = keptFocus;
   PlaceButton(0, 0, "", "", 1, 1);
   MakeTempCopy(kMessageSlot, 0);
 }
 
-std::string RunDialog(int32_t top, const std::string& text, int32_t count,
-                      const std::vector<std::string>& buttons, const std::vector<int32_t>& codes,
-                      const std::vector<int32_t>& altCodes,
-                      const std::vector<std::string>& hotStrings, int32_t saveScreen) {
-  CheckTableArgument(buttons.size(), count, "button");
-  CheckTableArgument(codes.size(), count, "key code");
-  CheckTableArgument(altCodes.size(), count, "Alt code");
-  CheckTableArgument(hotStrings.size(), count, "hot string");
-  if (saveScreen > 0) MakeTempCopy(0, kDialogSlot);
+std::string RunDialog(const std::string& text, const std::vector<ButtonDescription>& buttons,
+                      DialogOptions options) {
+  if (options.saveScreen) MakeTempCopy(0, kDialogSlot);
   if (!KeepFocus) FocusedButton = 1;
   PlaceButton(0, 0, "", "", -1, 0);
 
   const std::string wrapped = WrapDialogText(text);
   const int32_t textRows = CountCharacter(wrapped, '|') + 3;
   DialogLayout layout;
-  for (int32_t longest = WindowTextWidth(wrapped); !TryLayout(longest, count, buttons, layout);) {
+  for (int32_t longest = WindowTextWidth(wrapped); !TryLayout(longest, buttons, layout);) {
     ++longest;
   }
   AlignRows(layout);
 
   const int32_t rowCount = static_cast<int32_t>(layout.rows.size()) - 1;
   const int32_t height = 2 * rowCount + textRows + 1;
-  if (top == 0) top = ToInt32(12 - height / 2.0);
+  const int32_t top = options.top != 0 ? options.top : ToInt32(12 - height / 2.0);
   DrawFramedWindow(layout.left, layout.left + layout.width - 1, top, height, kDialogForeground,
                    kDialogBackground, wrapped, kDialogForeground, 1, "");
-  for (int32_t i = 1; i <= count; ++i) {
-    const size_t at = static_cast<size_t>(i);
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const ButtonDescription& button = buttons[i];
+    const size_t at = i + 1;
     int32_t row = top + textRows + 2 * (layout.buttonRow[at] - 1);
-    PlaceButton(row, layout.buttonColumn[at], RemoveCharacter(buttons[at], '~'), hotStrings[at],
-                codes[at], altCodes[at]);
+    PlaceButton(row, layout.buttonColumn[at], RemoveCharacter(button.text, '~'), button.hotString,
+                button.code, button.altCode);
   }
 
   std::string result = WaitDialogChoice();
   PlaceButton(0, 0, "", "", 1, 1);
-  if (saveScreen > 0) MakeTempCopy(kDialogSlot, 0);
+  if (options.saveScreen) MakeTempCopy(kDialogSlot, 0);
   return result;
 }
 

@@ -38,15 +38,26 @@ extern int32_t ButtonBackground;  // 9; the focused button's background is alway
 extern int32_t DialogWrapWidth;   // 65
 extern int32_t MessageWrapWidth;  // 50
 
+// One button handed to RunDialog: its text and what chooses it.
+struct ButtonDescription {
+  std::string text;       // "&" before the hot letter; a leading "~" starts a new row
+  std::string hotString;  // what choosing the button returns
+  int32_t code = 0;       // key code: the first character of the hot string
+  int32_t altCode = 0;    // AltKeyCode of the hot string, 0 for none
+};
+
+struct DialogOptions {
+  int32_t top = 0;          // 0: centred vertically
+  bool saveScreen = false;  // save the screen first and restore it at the end
+};
+
 // buttons[1..count] are the button texts (element 0 unused).
 std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
                             const std::vector<std::string>& buttons, int32_t saveScreen);
 void ShowMessage(const std::string& text);
 void ShowMessageAt(int32_t top, const std::string& text);
-std::string RunDialog(int32_t top, const std::string& text, int32_t count,
-                      const std::vector<std::string>& buttons, const std::vector<int32_t>& codes,
-                      const std::vector<int32_t>& altCodes,
-                      const std::vector<std::string>& hotStrings, int32_t saveScreen);
+std::string RunDialog(const std::string& text, const std::vector<ButtonDescription>& buttons,
+                      DialogOptions options);
 // Adds a button to the table and draws it; row 0, column 0 and an empty text
 // instead empty the table and, unless code is -1, set CentreSingleButtons to
 // code and SpreadButtons to altCode.
