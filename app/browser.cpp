@@ -100,7 +100,7 @@ void PrepareBrowser(const std::string& pluginDirectory) {
 void StartBrowser() {
   SetColour(kYellow, kBlue);
   MousePresent = IsMousePresent();
-  PlaceButton(0, 0, "", "", 1, 1);
+  ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   ClearScreen();
   WriteTitleLine();
   FinishLoadingDatabaseLists();

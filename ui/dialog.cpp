@@ -205,7 +205,7 @@ void ShowMessageAt(int32_t top, const std::string& text) {
   // Enter and the letter o close the box; "x" is what it returns, and nobody reads it.
   RunDialog(WrapText(text, MessageWrapWidth), {{"&OK", "x", '\r', 'o'}}, {.top = top});
   KeepFocus = keptFocus;
-  PlaceButton(0, 0, "", "", 1, 1);
+  ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   MakeTempCopy(kMessageSlot, 0);
 }
 
@@ -213,7 +213,7 @@ std::string RunDialog(const std::string& text, const std::vector<ButtonDescripti
                       DialogOptions options) {
   if (options.saveScreen) MakeTempCopy(0, kDialogSlot);
   if (!KeepFocus) FocusedButton = 1;
-  PlaceButton(0, 0, "", "", -1, 0);
+  ClearButtonTable();
 
   const std::string wrapped = WrapDialogText(text);
   const int32_t textRows = CountCharacter(wrapped, '|') + 3;
@@ -232,29 +232,37 @@ std::string RunDialog(const std::string& text, const std::vector<ButtonDescripti
     const ButtonDescription& button = buttons[i];
     const size_t at = i + 1;
     int32_t row = top + textRows + 2 * (layout.buttonRow[at] - 1);
-    PlaceButton(row, layout.buttonColumn[at], RemoveCharacter(button.text, '~'), button.hotString,
-                button.code, button.altCode);
+    ButtonDescription shown = button;
+    shown.text = RemoveCharacter(button.text, '~');
+    PlaceButton(row, layout.buttonColumn[at], shown);
   }
 
   std::string result = WaitDialogChoice();
-  PlaceButton(0, 0, "", "", 1, 1);
+  ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   if (options.saveScreen) MakeTempCopy(kDialogSlot, 0);
   return result;
 }
 
-void PlaceButton(int32_t row, int32_t column, const std::string& text, const std::string& hotString,
-                 int32_t code, int32_t altCode) {
-  if (row == 0 && column == 0 && text.empty()) {
-    ButtonTable.clear();
-    if (code != -1) {
-      CentreSingleButtons = code != 0;
-      SpreadButtons = altCode != 0;
-    }
-    return;
-  }
+void ClearButtonTable() {
+  ButtonTable.clear();
+}
+
+void ClearButtonTable(LayoutSwitches switches) {
+  ButtonTable.clear();
+  CentreSingleButtons = switches.centreSingleButtons;
+  SpreadButtons = switches.spreadButtons;
+}
+
+void PlaceButton(int32_t row, int32_t column, const ButtonDescription& button) {
+  const std::string& text = button.text;
   const std::string shown = RemoveCharacter(text, '&');
   const int32_t length = static_cast<int32_t>(shown.size());
-  DialogButton entry{code, altCode, column + 1, column + length + 2, row, hotString};
+  DialogButton entry{.code = button.code,
+                     .altCode = button.altCode,
+                     .left = column + 1,
+                     .right = column + length + 2,
+                     .row = row,
+                     .hotString = button.hotString};
   if (static_cast<int32_t>(ButtonTable.size()) >= kButtonTableSize) {
     SoundTone(800, 100);
     ButtonTable.back() = entry;

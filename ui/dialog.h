@@ -58,11 +58,17 @@ void ShowMessage(const std::string& text);
 void ShowMessageAt(int32_t top, const std::string& text);
 std::string RunDialog(const std::string& text, const std::vector<ButtonDescription>& buttons,
                       DialogOptions options);
-// Adds a button to the table and draws it; row 0, column 0 and an empty text
-// instead empty the table and, unless code is -1, set CentreSingleButtons to
-// code and SpreadButtons to altCode.
-void PlaceButton(int32_t row, int32_t column, const std::string& text, const std::string& hotString,
-                 int32_t code, int32_t altCode);
+// Adds a button to the table and draws it with its shadow cell at row, column.
+void PlaceButton(int32_t row, int32_t column, const ButtonDescription& button);
+
+struct LayoutSwitches {
+  bool centreSingleButtons = false;
+  bool spreadButtons = false;
+};
+// Empties the button table; the layout switches stay as they are.
+void ClearButtonTable();
+// Empties the button table and sets the layout switches.
+void ClearButtonTable(LayoutSwitches switches);
 std::string WaitDialogChoice();
 std::string PollDialogInput(bool keyWaiting, std::string key);
 std::string MatchButton(int32_t row, int32_t column, int16_t code);

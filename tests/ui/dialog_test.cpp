@@ -91,7 +91,7 @@ class DialogTest : public UiMouseTest {
  protected:
   void SetUp() override {
     UiMouseTest::SetUp();
-    PlaceButton(0, 0, "", "", 1, 1);
+    ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
     SetColour(kYellow, kBlue);
     ClearScreen();
     base = TextVideoPage();
@@ -318,7 +318,7 @@ TEST_F(DialogTest, WhatMatchesNothingLeavesTheDialogOpen) {
 }
 
 TEST_F(DialogTest, PollThatMatchesNothingClearsTheLastChoice) {
-  PlaceButton(5, 10, "&Yes", "y", 'y', AltKeyCode("y"));
+  PlaceButton(5, 10, {"&Yes", "y", 'y', AltKeyCode("y")});
   struct Case {
     std::function<void()> script;
     const char* what;
@@ -337,6 +337,30 @@ TEST_F(DialogTest, PollThatMatchesNothingClearsTheLastChoice) {
   platform->AddKey("Y");
   EXPECT_EQ(PollDialogInput(KeyWaiting(), ""), "y");
   EXPECT_EQ(LastChosenButton, 1);
+}
+
+TEST_F(DialogTest, LayoutSwitchesSetBeforeTheDialogShapeItsRows) {
+  // Window columns 26 to 53; row 4 holds Yes and No, row 8 Cancel after a blank band.
+  struct Case {
+    LayoutSwitches switches;
+    int noColumn, cancelColumn;  // the columns of the buttons' shadow cells
+  } cases[] = {
+      {{.centreSingleButtons = false, .spreadButtons = false}, 36, 29},
+      {{.centreSingleButtons = true, .spreadButtons = false}, 36, 35},
+      {{.centreSingleButtons = false, .spreadButtons = true}, 47, 29},
+      {{.centreSingleButtons = true, .spreadButtons = true}, 47, 35},
+  };
+  for (const Case& c : cases) {
+    ClearButtonTable(c.switches);
+    platform->AddKey("y");
+    RunButtonDialog(1, "Which one do you want?", 3, {"", "&Yes", "&No", "~&Cancel"}, 1);
+    const VideoPage& shown = platform->shown;
+    EXPECT_EQ(PageCharacter(shown, 4, 29), 220) << c.noColumn;
+    EXPECT_EQ(PageCharacter(shown, 4, c.noColumn), 220) << c.noColumn;
+    EXPECT_EQ(PageText(shown, 4, c.noColumn + 2, 2), "No") << c.noColumn;
+    EXPECT_EQ(PageCharacter(shown, 8, c.cancelColumn), 220) << c.cancelColumn;
+    EXPECT_EQ(PageText(shown, 8, c.cancelColumn + 2, 6), "Cancel") << c.cancelColumn;
+  }
 }
 
 TEST_F(DialogTest, SameHotLetterTwiceGoesToTheFirstByKey) {
