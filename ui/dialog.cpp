@@ -27,8 +27,8 @@ int32_t MessageWrapWidth = 50;
 namespace {
 
 constexpr int32_t kFocusBackground = kLightGrey;
-constexpr int32_t kDialogForeground = kBrightWhite;
-constexpr int32_t kDialogBackground = kRed;
+constexpr FrameStyle kDialogStyle{
+    .frame = {kBrightWhite, kRed}, .textForeground = kBrightWhite, .shadow = true};
 constexpr int kMostWrapBars = 21;
 constexpr int32_t kWidestWrap = 78;
 constexpr uint8_t kLowerHalfBlock = 220, kUpperHalfBlock = 223;
@@ -226,8 +226,9 @@ std::string RunDialog(const std::string& text, const std::vector<ButtonDescripti
   const int32_t rowCount = static_cast<int32_t>(layout.rows.size()) - 1;
   const int32_t height = 2 * rowCount + textRows + 1;
   const int32_t top = options.top != 0 ? options.top : ToInt32(12 - height / 2.0);
-  DrawFramedWindow(layout.left, layout.left + layout.width - 1, top, height, kDialogForeground,
-                   kDialogBackground, wrapped, kDialogForeground, 1, "");
+  DrawFramedWindow(
+      {.left = layout.left, .right = layout.left + layout.width - 1, .top = top, .height = height},
+      kDialogStyle, wrapped, "");
   for (size_t i = 0; i < buttons.size(); ++i) {
     const ButtonDescription& button = buttons[i];
     const size_t at = i + 1;

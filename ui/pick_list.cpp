@@ -244,8 +244,12 @@ void OpenPickList(PickListState& list, const std::string& title, int32_t initial
   HideMousePointer();
   MakeTempCopy(0, kDialogSlot);
   int32_t right = list.windowLeft + list.windowWidth - 1;
-  DrawFramedWindow(list.windowLeft, right, list.windowTop, list.windowHeight, list.textColour,
-                   list.backgroundColour, "", list.textColour, -1, title);
+  DrawFramedWindow(
+      {.left = list.windowLeft, .right = right, .top = list.windowTop, .height = list.windowHeight},
+      {.frame = {list.textColour, list.backgroundColour},
+       .textForeground = list.textColour,
+       .shadow = true},
+      "", title);
   list.top = std::min(initialIndex, list.lastTop);
   list.row = initialIndex - list.top + 1;
   if (list.windowHeight >= kMinimumBarHeight) {

@@ -16,6 +16,12 @@ enum Colour : int {
   kBrightRed = 12, kBrightMagenta = 13, kYellow = 14, kBrightWhite = 15,
 };
 
+// A foreground and a background as SetColour takes them.
+struct ColourPair {
+  int foreground = 0;
+  int background = 0;
+};
+
 // Set once at start-up from IsMousePresent.
 extern bool MousePresent;
 
