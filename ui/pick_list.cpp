@@ -253,8 +253,10 @@ void OpenPickList(PickListState& list, const std::string& title, int32_t initial
   list.top = std::min(initialIndex, list.lastTop);
   list.row = initialIndex - list.top + 1;
   if (list.windowHeight >= kMinimumBarHeight) {
-    list.scrollBar = CreateScrollBar(list.windowTop + 1, right, list.visible, list.lastTop, 1,
-                                     kBrightWhite, kDarkGrey, kCyan);
+    list.scrollBar =
+        CreateScrollBar({.topRow = list.windowTop + 1, .column = right, .height = list.visible},
+                        {.minimum = 1, .maximum = list.lastTop},
+                        {.foreground = kBrightWhite, .background = kDarkGrey, .thumb = kCyan});
     if (list.scrollBar != 0) SetScrollBarValue(list.scrollBar, list.top);
   }
   DrawPickList(list);

@@ -75,26 +75,25 @@ int32_t SteppedValue(const ScrollBarRecord& bar, int32_t row) {
 
 }  // namespace
 
-int32_t CreateScrollBar(int32_t topRow, int32_t column, int32_t height, int32_t maximum,
-                        int32_t minimum, int32_t foreground, int32_t background,
-                        int32_t thumbColour) {
+int32_t CreateScrollBar(const ScrollBarPlace& place, const ScrollBarRange& range,
+                        const ScrollBarColours& colours) {
   int32_t slot = 1;
   while (slot <= kScrollBarSlots && ScrollBarTable[slot].topRow != 0) ++slot;
   if (slot > kScrollBarSlots) return 0;
   ScrollBarRecord bar;
   bar.value = 1;
-  bar.topRow = ToInt16(topRow);
-  bar.column = ToInt16(column);
-  bar.height = ToInt16(height);
-  bar.maximum = ToInt16(maximum);
-  bar.foreground = ToInt16(foreground);
-  bar.background = ToInt16(background);
-  bar.cellOffset = ToInt16(160 * topRow + 2 * column - 162);
-  bar.trackAttribute = ToInt16(background * 16 + foreground);
-  bar.arrowAttribute = ToInt16(foreground * 16);
-  bar.thumbAttribute = ToInt16(thumbColour * 16);
-  bar.bottomRow = ToInt16(topRow + height - 1);
-  bar.minimum = ToInt16(minimum);
+  bar.topRow = ToInt16(place.topRow);
+  bar.column = ToInt16(place.column);
+  bar.height = ToInt16(place.height);
+  bar.maximum = ToInt16(range.maximum);
+  bar.foreground = ToInt16(colours.foreground);
+  bar.background = ToInt16(colours.background);
+  bar.cellOffset = ToInt16(160 * place.topRow + 2 * place.column - 162);
+  bar.trackAttribute = ToInt16(colours.background * 16 + colours.foreground);
+  bar.arrowAttribute = ToInt16(colours.foreground * 16);
+  bar.thumbAttribute = ToInt16(colours.thumb * 16);
+  bar.bottomRow = ToInt16(place.topRow + place.height - 1);
+  bar.minimum = ToInt16(range.minimum);
   ScrollBarTable[slot] = bar;
   DrawScrollBar(slot);
   return slot;

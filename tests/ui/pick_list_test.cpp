@@ -107,7 +107,7 @@ TEST_F(PickListTest, LeavesTheScreenAsItFoundIt) {
   EXPECT_EQ(TextVideoPage(), before);
   // The list freed its scroll bar: all five slots are there for others.
   for (int32_t slot = 1; slot <= 5; ++slot) {
-    EXPECT_EQ(CreateScrollBar(2, slot, 5, 3, 1, 15, 8, 3), slot);
+    EXPECT_EQ(CreateScrollBar({2, slot, 5}, {.minimum = 1, .maximum = 3}, {15, 8, 3}), slot);
   }
 }
 
