@@ -115,7 +115,7 @@ void RunMainLoop() {
       ShowScreen();
       return;
     }
-    int32_t chosen = LastChosenButton;
+    int32_t chosen = Dialogs().LastChosenButton;
     int32_t record = 0;
     if (chosen >= 1 && chosen <= kDatabaseCount) {
       record = ChooseRecord(chosen);

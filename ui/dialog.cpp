@@ -12,19 +12,9 @@
 #include "ui/screen_copy.h"
 #include "ui/window.h"
 
-int32_t LastChosenButton = 0;
-std::vector<DialogButton> ButtonTable;
-int32_t FocusedButton = 0;
-bool KeepFocus = false;
-bool CentreSingleButtons = false;
-bool SpreadButtons = false;
-int32_t HotLetterColour = kBrightRed;
-int32_t ButtonTextColour = kBrightWhite;
-int32_t ButtonBackground = kBrightBlue;
-int32_t DialogWrapWidth = 65;
-int32_t MessageWrapWidth = 50;
-
 namespace {
+
+DialogState state;
 
 constexpr int32_t kFocusBackground = kLightGrey;
 constexpr FrameStyle kDialogStyle{
@@ -105,21 +95,21 @@ bool TryLayout(int32_t longest, const std::vector<ButtonDescription>& buttons,
 void AlignRows(DialogLayout& layout) {
   for (size_t r = 1; r < layout.rows.size(); ++r) {
     const ButtonRow& row = layout.rows[r];
-    if (row.count >= 2 && SpreadButtons) {
+    if (row.count >= 2 && state.SpreadButtons) {
       int32_t gap = row.free / (row.count - 1);
       for (int32_t m = 2; m <= row.count; ++m) {
         int32_t shift = (m - 1) * gap;
         if (m == row.count) shift += row.free % (row.count - 1);
         layout.buttonColumn[static_cast<size_t>(row.members[static_cast<size_t>(m - 1)])] += shift;
       }
-    } else if (row.count == 1 && CentreSingleButtons) {
+    } else if (row.count == 1 && state.CentreSingleButtons) {
       layout.buttonColumn[static_cast<size_t>(row.members[0])] += ToInt32(row.free / 2.0);
     }
   }
 }
 
 std::string WrapDialogText(const std::string& text) {
-  int32_t width = DialogWrapWidth;
+  int32_t width = state.DialogWrapWidth;
   std::string wrapped = WrapText(text, width);
   while (CountCharacter(wrapped, '|') > kMostWrapBars) {
     ++width;
@@ -137,26 +127,27 @@ void CheckTableArgument(size_t size, int32_t count, const char* name) {
 }
 
 bool Focused() {
-  return FocusedButton >= 1 && FocusedButton <= static_cast<int32_t>(ButtonTable.size());
+  return state.FocusedButton >= 1 &&
+         state.FocusedButton <= static_cast<int32_t>(state.ButtonTable.size());
 }
 
 const DialogButton& Entry(int32_t number) {
-  return ButtonTable[static_cast<size_t>(number - 1)];
+  return state.ButtonTable[static_cast<size_t>(number - 1)];
 }
 
 void MoveFocus(int32_t to) {
-  const DialogButton& from = Entry(FocusedButton);
-  RecolourCells(from.row, from.left, from.right, ButtonBackground);
-  FocusedButton = to;
-  const DialogButton& now = Entry(FocusedButton);
+  const DialogButton& from = Entry(state.FocusedButton);
+  RecolourCells(from.row, from.left, from.right, state.ButtonBackground);
+  state.FocusedButton = to;
+  const DialogButton& now = Entry(state.FocusedButton);
   RecolourCells(now.row, now.left, now.right, kFocusBackground);
 }
 
 // The entry a navigation key moves the focus to, or 0 for any other key.
 int32_t NavigationTarget(const std::string& key) {
-  const int32_t last = static_cast<int32_t>(ButtonTable.size());
-  const int32_t next = FocusedButton % last + 1;
-  const int32_t previous = FocusedButton == 1 ? last : FocusedButton - 1;
+  const int32_t last = static_cast<int32_t>(state.ButtonTable.size());
+  const int32_t next = state.FocusedButton % last + 1;
+  const int32_t previous = state.FocusedButton == 1 ? last : state.FocusedButton - 1;
   if (key == "\t" || key == ExtendedKey(Scan::kRight) || key == ExtendedKey(Scan::kDown)) {
     return next;
   }
@@ -199,12 +190,12 @@ void ShowMessage(const std::string& text) {
 
 void ShowMessageAt(int32_t top, const std::string& text) {
   MakeTempCopy(0, kMessageSlot);
-  const bool keptFocus = KeepFocus;
-  FocusedButton = 0;
-  KeepFocus = true;
+  const bool keptFocus = state.KeepFocus;
+  state.FocusedButton = 0;
+  state.KeepFocus = true;
   // Enter and the letter o close the box; "x" is what it returns, and nobody reads it.
-  RunDialog(WrapText(text, MessageWrapWidth), {{"&OK", "x", '\r', 'o'}}, {.top = top});
-  KeepFocus = keptFocus;
+  RunDialog(WrapText(text, state.MessageWrapWidth), {{"&OK", "x", '\r', 'o'}}, {.top = top});
+  state.KeepFocus = keptFocus;
   ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   MakeTempCopy(kMessageSlot, 0);
 }
@@ -212,7 +203,7 @@ void ShowMessageAt(int32_t top, const std::string& text) {
 std::string RunDialog(const std::string& text, const std::vector<ButtonDescription>& buttons,
                       DialogOptions options) {
   if (options.saveScreen) MakeTempCopy(0, kDialogSlot);
-  if (!KeepFocus) FocusedButton = 1;
+  if (!state.KeepFocus) state.FocusedButton = 1;
   ClearButtonTable();
 
   const std::string wrapped = WrapDialogText(text);
@@ -245,13 +236,13 @@ std::string RunDialog(const std::string& text, const std::vector<ButtonDescripti
 }
 
 void ClearButtonTable() {
-  ButtonTable.clear();
+  state.ButtonTable.clear();
 }
 
 void ClearButtonTable(LayoutSwitches switches) {
-  ButtonTable.clear();
-  CentreSingleButtons = switches.centreSingleButtons;
-  SpreadButtons = switches.spreadButtons;
+  state.ButtonTable.clear();
+  state.CentreSingleButtons = switches.centreSingleButtons;
+  state.SpreadButtons = switches.spreadButtons;
 }
 
 void PlaceButton(int32_t row, int32_t column, const ButtonDescription& button) {
@@ -264,21 +255,22 @@ void PlaceButton(int32_t row, int32_t column, const ButtonDescription& button) {
                      .right = column + length + 2,
                      .row = row,
                      .hotString = button.hotString};
-  if (static_cast<int32_t>(ButtonTable.size()) >= kButtonTableSize) {
+  if (static_cast<int32_t>(state.ButtonTable.size()) >= kButtonTableSize) {
     SoundTone(800, 100);
-    ButtonTable.back() = entry;
+    state.ButtonTable.back() = entry;
   } else {
-    ButtonTable.push_back(entry);
+    state.ButtonTable.push_back(entry);
   }
-  const int32_t number = static_cast<int32_t>(ButtonTable.size());
+  const int32_t number = static_cast<int32_t>(state.ButtonTable.size());
 
-  const int32_t background = FocusedButton == number ? kFocusBackground : ButtonBackground;
-  SetColour(ButtonTextColour, background);
+  const int32_t background =
+      state.FocusedButton == number ? kFocusBackground : state.ButtonBackground;
+  SetColour(state.ButtonTextColour, background);
   WriteTextAt(row, column + 1, " " + shown + " ");
   size_t amp = text.find('&');
   if (amp != std::string::npos) {
     const int32_t p = static_cast<int32_t>(amp) + 1;
-    SetCellAttribute(row, column + 1 + p, AttributeOf(HotLetterColour, background));
+    SetCellAttribute(row, column + 1 + p, AttributeOf(state.HotLetterColour, background));
   }
 
   const uint8_t shadow = CellAttribute(row, column) & 0xF0;
@@ -313,24 +305,24 @@ std::string PollDialogInput(bool keyWaiting, std::string key) {
       return "";
     }
     if (key == "\r") {
-      LastChosenButton = FocusedButton;
-      return Entry(FocusedButton).hotString;
+      state.LastChosenButton = state.FocusedButton;
+      return Entry(state.FocusedButton).hotString;
     }
   }
   return MatchButton(row, column, KeyCode(key));
 }
 
 std::string MatchButton(int32_t row, int32_t column, int16_t code) {
-  for (size_t i = 0; i < ButtonTable.size(); ++i) {
-    const DialogButton& entry = ButtonTable[i];
+  for (size_t i = 0; i < state.ButtonTable.size(); ++i) {
+    const DialogButton& entry = state.ButtonTable[i];
     bool hit = code == 0 ? row == entry.row && entry.left <= column && column <= entry.right
                          : code == entry.code || code == entry.altCode;
     if (hit) {
-      LastChosenButton = static_cast<int32_t>(i) + 1;
+      state.LastChosenButton = static_cast<int32_t>(i) + 1;
       return entry.hotString;
     }
   }
-  LastChosenButton = 0;
+  state.LastChosenButton = 0;
   return "";
 }
 
@@ -352,16 +344,14 @@ int32_t AltKeyCode(const std::string& hotString) {
   return 0;
 }
 
+const DialogState& Dialogs() {
+  return state;
+}
+
 void ResetDialogs() {
-  LastChosenButton = 0;
-  ButtonTable.clear();
-  FocusedButton = 0;
-  KeepFocus = false;
-  CentreSingleButtons = false;
-  SpreadButtons = false;
-  HotLetterColour = kBrightRed;
-  ButtonTextColour = kBrightWhite;
-  ButtonBackground = kBrightBlue;
-  DialogWrapWidth = 65;
-  MessageWrapWidth = 50;
+  state = DialogState{};
+}
+
+DialogState& DialogStateForTests() {
+  return state;
 }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-// The button chosen in the last dialog (0 when the last key or click matched nothing).
-extern int32_t LastChosenButton;
+#include "ui/screen.h"
 
 // One entry of the button table: what chooses it and where its cells are.
 struct DialogButton {
@@ -23,20 +22,26 @@ struct DialogButton {
 // The table holds this many entries; further buttons overwrite the last one.
 constexpr int32_t kButtonTableSize = 20;
 
-// Module state kept between dialogs: the table (entry n at index n - 1), the
-// focused entry (0 = none) and the layout switches.
-extern std::vector<DialogButton> ButtonTable;
-extern int32_t FocusedButton;
-extern bool KeepFocus;
-extern bool CentreSingleButtons;
-extern bool SpreadButtons;
+// The dialog module's state, kept for the whole run and changed only by the
+// dialog operations: the table (entry n at index n - 1), the focused entry
+// (0 = none), the layout switches, the last choice and the library settings.
+struct DialogState {
+  std::vector<DialogButton> ButtonTable;
+  int32_t FocusedButton = 0;
+  bool KeepFocus = false;
+  bool CentreSingleButtons = false;
+  bool SpreadButtons = false;
+  // The button chosen in the last dialog (0 when the last key or click matched nothing).
+  int32_t LastChosenButton = 0;
 
-// Library settings.
-extern int32_t HotLetterColour;   // 12
-extern int32_t ButtonTextColour;  // 15
-extern int32_t ButtonBackground;  // 9; the focused button's background is always 7
-extern int32_t DialogWrapWidth;   // 65
-extern int32_t MessageWrapWidth;  // 50
+  int32_t HotLetterColour = kBrightRed;
+  int32_t ButtonTextColour = kBrightWhite;
+  int32_t ButtonBackground = kBrightBlue;  // the focused button's background is always light grey
+  int32_t DialogWrapWidth = 65;
+  int32_t MessageWrapWidth = 50;
+};
+
+const DialogState& Dialogs();
 
 // One button handed to RunDialog: its text and what chooses it.
 struct ButtonDescription {
@@ -77,3 +82,5 @@ int32_t AltKeyCode(const std::string& hotString);
 
 // Returns the dialog module to its start values (tests).
 void ResetDialogs();
+// The state for a test to set up before it drives a dialog.
+DialogState& DialogStateForTests();
