@@ -99,7 +99,7 @@ void PrepareBrowser(const std::string& pluginDirectory) {
 
 void StartBrowser() {
   SetColour(kYellow, kBlue);
-  MousePresent = IsMousePresent();
+  SetMousePresent(IsMousePresent());
   ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   ClearScreen();
   WriteTitleLine();

@@ -234,7 +234,7 @@ char NextPickListKey(PickListState& list) {
     if (KeyWaiting()) {
       std::string key = ReadKey();
       if (!key.empty()) return key.size() > 1 ? key[1] : key[0];
-    } else if (MousePresent && PollPickListMouse(list)) {
+    } else if (MousePresent() && PollPickListMouse(list)) {
       return '\r';
     }
   }

@@ -22,8 +22,9 @@ struct ColourPair {
   int background = 0;
 };
 
-// Set once at start-up from IsMousePresent.
-extern bool MousePresent;
+// Whether a mouse answers; the start-up sets it once from IsMousePresent.
+bool MousePresent();
+void SetMousePresent(bool present);
 
 // Current colours: foreground 0-15 (16-31: colour n - 16 with the attribute's
 // high bit, which shows as a bright background), background 0-15.

@@ -202,5 +202,5 @@ std::string WrapText(const std::string& text, int32_t width) {
 }
 
 void ShowPointerIfMouse() {
-  if (MousePresent) ShowMousePointer();
+  if (MousePresent()) ShowMousePointer();
 }

@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view settings(parts[0]);
   uint32_t flags = TakeFuzzByte(settings);
   int32_t top = static_cast<int8_t>(TakeFuzzByte(settings)) % 40;
-  MousePresent = (flags & 4) != 0;
-  platform->mouse = MousePresent;
+  SetMousePresent((flags & 4) != 0);
+  platform->mouse = MousePresent();
   DialogState& dialogs = DialogStateForTests();
   dialogs.KeepFocus = (flags & 8) != 0;
   dialogs.FocusedButton = static_cast<int32_t>(TakeFuzzByte(settings) % 24);

@@ -365,7 +365,7 @@ TEST_F(PickListTest, ShortListsShrinkTheWindow) {
 }
 
 TEST_F(PickListTest, WorksWithoutAMouse) {
-  MousePresent = false;
+  SetMousePresent(false);
   platform->AddKey(Down());
   platform->AddKey("\r");
   EXPECT_EQ(Run(NumberedEntries(30), 1), 2);
