@@ -2,6 +2,7 @@
 // and record view, or the reference document, and back, until Quit.
 #include "app/browser.h"
 
+#include <array>
 #include <vector>
 
 #include "app/database_files.h"
@@ -15,11 +16,12 @@
 #include "ui/screen.h"
 #include "ui/text_viewer.h"
 
-std::string PluginDirectory;
-
 const char* const kRefusalMessage = "Sorry... you can't run this from the command line.";
 
 namespace {
+
+// The directory of the layout files and the reference document.
+std::string PluginDirectory;
 
 const char* const kTitle = "VLX 7 - Database Browser 1.0";
 const char* const kMenuQuestion = "       Which database do you wish to browse ?       ";
@@ -54,8 +56,10 @@ void WriteTitleLine() {
 
 void ReadRecordCapacities() {
   TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
-  for (int32_t& capacity : RecordCapacities) capacity = ToInt32(ReadTextNumber(file));
+  std::array<int32_t, 3> capacities{};
+  for (int32_t& capacity : capacities) capacity = ToInt32(ReadTextNumber(file));
   CloseTextFile(file);
+  SetRecordCapacities(capacities);
 }
 
 // The record number that a browse of database d chose, 0 for none.
