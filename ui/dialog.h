@@ -47,8 +47,8 @@ const DialogState& Dialogs();
 struct ButtonDescription {
   std::string text;       // "&" before the hot letter; a leading "~" starts a new row
   std::string hotString;  // what choosing the button returns
-  int32_t code = 0;       // key code: the first character of the hot string
-  int32_t altCode = 0;    // AltKeyCode of the hot string, 0 for none
+  int32_t code = 0;       // the KeyCode that chooses it, as a rule the hot string's first character
+  int32_t altCode = 0;    // a second KeyCode, as a rule AltKeyCode of the hot string; 0 for none
 };
 
 struct DialogOptions {
