@@ -37,16 +37,22 @@ struct ScrollBarRecord {
 constexpr int32_t kScrollBarSlots = 5;
 constexpr double kPressesPerSecond = 20.0;
 
-ScrollBarRecord ScrollBarTable[kScrollBarSlots + 1];
-// Empty until the first press is accepted, so that press is never refused.
-std::optional<double> LastAcceptedPress;
+// The module's state: the table (slots 1..5) and the moment of the last
+// accepted press on any bar.
+struct ScrollBarState {
+  ScrollBarRecord ScrollBarTable[kScrollBarSlots + 1];
+  // Empty until the first press is accepted, so that press is never refused.
+  std::optional<double> LastAcceptedPress;
+};
+
+ScrollBarState state;
 
 ScrollBarRecord& Bar(int32_t slot) {
   if (slot < 1 || slot > kScrollBarSlots) {
     FatalErrorReport(kIndexOutOfRange,
                      "scroll bar slot " + std::to_string(slot) + " does not exist");
   }
-  return ScrollBarTable[slot];
+  return state.ScrollBarTable[slot];
 }
 
 // Rows below the up arrow at which the thumb sits, 0 for a bar without a
@@ -78,7 +84,7 @@ int32_t SteppedValue(const ScrollBarRecord& bar, int32_t row) {
 int32_t CreateScrollBar(const ScrollBarPlace& place, const ScrollBarRange& range,
                         const ScrollBarColours& colours) {
   int32_t slot = 1;
-  while (slot <= kScrollBarSlots && ScrollBarTable[slot].topRow != 0) ++slot;
+  while (slot <= kScrollBarSlots && state.ScrollBarTable[slot].topRow != 0) ++slot;
   if (slot > kScrollBarSlots) return 0;
   ScrollBarRecord bar;
   bar.value = 1;
@@ -94,7 +100,7 @@ int32_t CreateScrollBar(const ScrollBarPlace& place, const ScrollBarRange& range
   bar.thumbAttribute = ToInt16(colours.thumb * 16);
   bar.bottomRow = ToInt16(place.topRow + place.height - 1);
   bar.minimum = ToInt16(range.minimum);
-  ScrollBarTable[slot] = bar;
+  state.ScrollBarTable[slot] = bar;
   DrawScrollBar(slot);
   return slot;
 }
@@ -122,13 +128,13 @@ int32_t GetScrollBarValue(int32_t slot) {
 
 int32_t HandleScrollBarClick(int32_t slot) {
   double now = MonotonicSeconds();
-  if (LastAcceptedPress && now - *LastAcceptedPress < 1.0 / kPressesPerSecond) return 0;
+  if (state.LastAcceptedPress && now - *state.LastAcceptedPress < 1.0 / kPressesPerSecond) return 0;
   if (!IsLeftButtonDown()) return 0;
   int16_t row = 0, column = 0, count = 0;
   GetLastPress(row, column, count);
   ScrollBarRecord& bar = Bar(slot);
   if (column != bar.column || row < bar.topRow || row > bar.bottomRow) return 0;
-  LastAcceptedPress = now;
+  state.LastAcceptedPress = now;
   bool onThumb = row != bar.topRow && row != bar.bottomRow && row == bar.topRow + ThumbOffset(bar);
   if (onThumb) return 1;
   bar.value = static_cast<int16_t>(SteppedValue(bar, row));
@@ -143,6 +149,5 @@ void FreeScrollBar(int32_t slot) {
 }
 
 void ResetScrollBars() {
-  for (ScrollBarRecord& bar : ScrollBarTable) bar = ScrollBarRecord{};
-  LastAcceptedPress.reset();
+  state = ScrollBarState{};
 }
