@@ -2,6 +2,7 @@
 // and record view, or the reference document, and back, until Quit.
 #include "app/browser.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,11 +21,12 @@
 #include "ui/screen.h"
 #include "ui/text_viewer.h"
 
-std::string PluginDirectory;
-
 const char* const kRefusalMessage = "Sorry... you can't run this from the command line.";
 
 namespace {
+
+// The directory of the layout files and the reference document.
+std::string PluginDirectory;
 
 const char* const kTitle = "VLX 7 - Database Browser 1.0";
 const char* const kMenuQuestion = "       Which database do you wish to browse ?       ";
@@ -75,8 +77,10 @@ void ReadRecordCapacities() {
   std::error_code unknown;  // e.g. a directory that may not be searched: opening says why
   if (!std::filesystem::exists(hostPath, unknown) && !unknown) CapacitiesFileMissing(hostPath);
   TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
-  for (int32_t& capacity : RecordCapacities) capacity = ToInt32(ReadTextNumber(file));
+  std::array<int32_t, 3> capacities{};
+  for (int32_t& capacity : capacities) capacity = ToInt32(ReadTextNumber(file));
   CloseTextFile(file);
+  SetRecordCapacities(capacities);
 }
 
 // The record number that a browse of database d chose, 0 for none.
@@ -120,8 +124,8 @@ void PrepareBrowser(const std::string& pluginDirectory) {
 
 void StartBrowser() {
   SetColour(kYellow, kBlue);
-  MousePresent = IsMousePresent();
-  PlaceButton(0, 0, "", "", 1, 1);
+  SetMousePresent(IsMousePresent());
+  ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   ClearScreen();
   WriteTitleLine();
   FinishLoadingDatabaseLists();
@@ -136,7 +140,7 @@ void RunMainLoop() {
       ShowScreen();
       return;
     }
-    int32_t chosen = LastChosenButton;
+    int32_t chosen = Dialogs().LastChosenButton;
     int32_t record = 0;
     if (chosen >= 1 && chosen <= kDatabaseCount) {
       record = ChooseRecord(chosen);

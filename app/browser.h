@@ -5,9 +5,6 @@
 
 #include <string>
 
-// The directory of the layout files and the reference document.
-extern std::string PluginDirectory;
-
 // The text the program would have been given behind its name: the arguments
 // joined with single blanks.
 std::string CommandTail(int argc, const char* const* argv);

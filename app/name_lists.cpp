@@ -22,9 +22,9 @@
 #include "kit/fatal_error.h"
 #include "kit/screen_kit.h"
 
-int32_t RecordCapacities[3] = {0, 0, 0};
-
 namespace {
+
+int32_t RecordCapacities[3] = {0, 0, 0};
 
 RecordListSet listSets[kDatabaseTableSize + 1];
 
@@ -228,6 +228,10 @@ void FinishLoadingDatabaseLists() {
 void LoadAllDatabaseLists() {
   StartLoadingDatabaseLists();
   FinishLoadingDatabaseLists();
+}
+
+void SetRecordCapacities(const std::array<int32_t, 3>& capacities) {
+  std::copy(capacities.begin(), capacities.end(), std::begin(RecordCapacities));
 }
 
 void ResetDatabaseLists() {

@@ -2,6 +2,7 @@
 // sorted, with the record number and data-file offset behind each row.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,8 +17,9 @@ struct RecordListSet {
   std::vector<int64_t> RecordOffsetList;  // data-file offset of record k
 };
 
-// The capacities of the wrestler, move and manager lists, from "data\vlx.inf".
-extern int32_t RecordCapacities[3];
+// The capacities of the wrestler, move and manager lists, from "data\vlx.inf";
+// set before the lists are loaded.
+void SetRecordCapacities(const std::array<int32_t, 3>& capacities);
 
 // Builds the list set of database 1..6 (menu order), indexing its data file
 // first when its index file is missing.

@@ -12,23 +12,13 @@
 #include "ui/screen_copy.h"
 #include "ui/window.h"
 
-int32_t LastChosenButton = 0;
-std::vector<DialogButton> ButtonTable;
-int32_t FocusedButton = 0;
-bool KeepFocus = false;
-bool CentreSingleButtons = false;
-bool SpreadButtons = false;
-int32_t HotLetterColour = kBrightRed;
-int32_t ButtonTextColour = kBrightWhite;
-int32_t ButtonBackground = kBrightBlue;
-int32_t DialogWrapWidth = 65;
-int32_t MessageWrapWidth = 50;
-
 namespace {
 
+DialogState state;
+
 constexpr int32_t kFocusBackground = kLightGrey;
-constexpr int32_t kDialogForeground = kBrightWhite;
-constexpr int32_t kDialogBackground = kRed;
+constexpr FrameStyle kDialogStyle{
+    .frame = {kBrightWhite, kRed}, .textForeground = kBrightWhite, .shadow = true};
 constexpr int kMostWrapBars = 21;
 constexpr int32_t kWidestWrap = 78;
 constexpr uint8_t kLowerHalfBlock = 220, kUpperHalfBlock = 223;
@@ -55,8 +45,9 @@ int32_t CellWidth(const std::string& text) {
 }
 
 // One layout pass; false when a button did not fit an empty row.
-bool TryLayout(int32_t longest, int32_t count, const std::vector<std::string>& buttons,
+bool TryLayout(int32_t longest, const std::vector<ButtonDescription>& buttons,
                DialogLayout& layout) {
+  const int32_t count = static_cast<int32_t>(buttons.size());
   layout.width = longest + 6;
   layout.left = (80 - layout.width) / 2;
   const int32_t rowWidth = layout.width - 4;
@@ -71,7 +62,7 @@ bool TryLayout(int32_t longest, int32_t count, const std::vector<std::string>& b
     ++r;
   };
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string& text = buttons[static_cast<size_t>(i)];
+    const std::string& text = buttons[static_cast<size_t>(i - 1)].text;
     const int32_t c = CellWidth(text);
     bool band = !text.empty() && text[0] == '~';
     for (;;) {
@@ -104,21 +95,21 @@ bool TryLayout(int32_t longest, int32_t count, const std::vector<std::string>& b
 void AlignRows(DialogLayout& layout) {
   for (size_t r = 1; r < layout.rows.size(); ++r) {
     const ButtonRow& row = layout.rows[r];
-    if (row.count >= 2 && SpreadButtons) {
+    if (row.count >= 2 && state.SpreadButtons) {
       int32_t gap = row.free / (row.count - 1);
       for (int32_t m = 2; m <= row.count; ++m) {
         int32_t shift = (m - 1) * gap;
         if (m == row.count) shift += row.free % (row.count - 1);
         layout.buttonColumn[static_cast<size_t>(row.members[static_cast<size_t>(m - 1)])] += shift;
       }
-    } else if (row.count == 1 && CentreSingleButtons) {
+    } else if (row.count == 1 && state.CentreSingleButtons) {
       layout.buttonColumn[static_cast<size_t>(row.members[0])] += ToInt32(row.free / 2.0);
     }
   }
 }
 
 std::string WrapDialogText(const std::string& text) {
-  int32_t width = DialogWrapWidth;
+  int32_t width = state.DialogWrapWidth;
   std::string wrapped = WrapText(text, width);
   while (CountCharacter(wrapped, '|') > kMostWrapBars) {
     ++width;
@@ -136,26 +127,27 @@ void CheckTableArgument(size_t size, int32_t count, const char* name) {
 }
 
 bool Focused() {
-  return FocusedButton >= 1 && FocusedButton <= static_cast<int32_t>(ButtonTable.size());
+  return state.FocusedButton >= 1 &&
+         state.FocusedButton <= static_cast<int32_t>(state.ButtonTable.size());
 }
 
 const DialogButton& Entry(int32_t number) {
-  return ButtonTable[static_cast<size_t>(number - 1)];
+  return state.ButtonTable[static_cast<size_t>(number - 1)];
 }
 
 void MoveFocus(int32_t to) {
-  const DialogButton& from = Entry(FocusedButton);
-  RecolourCells(from.row, from.left, from.right, ButtonBackground);
-  FocusedButton = to;
-  const DialogButton& now = Entry(FocusedButton);
+  const DialogButton& from = Entry(state.FocusedButton);
+  RecolourCells(from.row, from.left, from.right, state.ButtonBackground);
+  state.FocusedButton = to;
+  const DialogButton& now = Entry(state.FocusedButton);
   RecolourCells(now.row, now.left, now.right, kFocusBackground);
 }
 
 // The entry a navigation key moves the focus to, or 0 for any other key.
 int32_t NavigationTarget(const std::string& key) {
-  const int32_t last = static_cast<int32_t>(ButtonTable.size());
-  const int32_t next = FocusedButton % last + 1;
-  const int32_t previous = FocusedButton == 1 ? last : FocusedButton - 1;
+  const int32_t last = static_cast<int32_t>(state.ButtonTable.size());
+  const int32_t next = state.FocusedButton % last + 1;
+  const int32_t previous = state.FocusedButton == 1 ? last : state.FocusedButton - 1;
   if (key == "\t" || key == ExtendedKey(Scan::kRight) || key == ExtendedKey(Scan::kDown)) {
     return next;
   }
@@ -173,9 +165,7 @@ int32_t NavigationTarget(const std::string& key) {
 std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
                             const std::vector<std::string>& buttons, int32_t saveScreen) {
   CheckTableArgument(buttons.size(), count, "button");
-  std::vector<int32_t> codes(static_cast<size_t>(std::max(count, 0)) + 1, 0);
-  std::vector<int32_t> altCodes(codes.size(), 0);
-  std::vector<std::string> hotStrings(codes.size());
+  std::vector<ButtonDescription> described;
   for (int32_t i = 1; i <= count; ++i) {
     const std::string& button = buttons[static_cast<size_t>(i)];
     size_t amp = button.find('&');
@@ -188,12 +178,10 @@ std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
     const std::string after = button.substr(amp + 1);
     std::string hot =
         TextToNumber(after) != 0 ? ToLowerCase(after) : ToLowerCase(after.substr(0, 1));
-    const size_t at = static_cast<size_t>(i);
-    codes[at] = hot.empty() ? 0 : static_cast<uint8_t>(hot[0]);
-    altCodes[at] = AltKeyCode(hot);
-    hotStrings[at] = hot;
+    const int32_t code = hot.empty() ? 0 : static_cast<uint8_t>(hot[0]);
+    described.push_back({button, hot, code, AltKeyCode(hot)});
   }
-  return RunDialog(top, text, count, buttons, codes, altCodes, hotStrings, saveScreen);
+  return RunDialog(text, described, {.top = top, .saveScreen = saveScreen > 0});
 }
 
 void ShowMessage(const std::string& text) {
@@ -202,81 +190,87 @@ void ShowMessage(const std::string& text) {
 
 void ShowMessageAt(int32_t top, const std::string& text) {
   MakeTempCopy(0, kMessageSlot);
-  const bool keptFocus = KeepFocus;
-  FocusedButton = 0;
-  KeepFocus = true;
-  RunDialog(top, WrapText(text, MessageWrapWidth), 1, {"", "&OK"}, {0, 13}, {0, 111}, {"", "x"}, 0);
-  KeepFocus = keptFocus;
-  PlaceButton(0, 0, "", "", 1, 1);
+  const bool keptFocus = state.KeepFocus;
+  state.FocusedButton = 0;
+  state.KeepFocus = true;
+  // Enter and the letter o close the box; "x" is what it returns, and nobody reads it.
+  RunDialog(WrapText(text, state.MessageWrapWidth), {{"&OK", "x", '\r', 'o'}}, {.top = top});
+  state.KeepFocus = keptFocus;
+  ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   MakeTempCopy(kMessageSlot, 0);
 }
 
-std::string RunDialog(int32_t top, const std::string& text, int32_t count,
-                      const std::vector<std::string>& buttons, const std::vector<int32_t>& codes,
-                      const std::vector<int32_t>& altCodes,
-                      const std::vector<std::string>& hotStrings, int32_t saveScreen) {
-  CheckTableArgument(buttons.size(), count, "button");
-  CheckTableArgument(codes.size(), count, "key code");
-  CheckTableArgument(altCodes.size(), count, "Alt code");
-  CheckTableArgument(hotStrings.size(), count, "hot string");
-  if (saveScreen > 0) MakeTempCopy(0, kDialogSlot);
-  if (!KeepFocus) FocusedButton = 1;
-  PlaceButton(0, 0, "", "", -1, 0);
+std::string RunDialog(const std::string& text, const std::vector<ButtonDescription>& buttons,
+                      DialogOptions options) {
+  if (options.saveScreen) MakeTempCopy(0, kDialogSlot);
+  if (!state.KeepFocus) state.FocusedButton = 1;
+  ClearButtonTable();
 
   const std::string wrapped = WrapDialogText(text);
   const int32_t textRows = CountCharacter(wrapped, '|') + 3;
   DialogLayout layout;
-  for (int32_t longest = WindowTextWidth(wrapped); !TryLayout(longest, count, buttons, layout);) {
+  for (int32_t longest = WindowTextWidth(wrapped); !TryLayout(longest, buttons, layout);) {
     ++longest;
   }
   AlignRows(layout);
 
   const int32_t rowCount = static_cast<int32_t>(layout.rows.size()) - 1;
   const int32_t height = 2 * rowCount + textRows + 1;
-  if (top == 0) top = ToInt32(12 - height / 2.0);
-  DrawFramedWindow(layout.left, layout.left + layout.width - 1, top, height, kDialogForeground,
-                   kDialogBackground, wrapped, kDialogForeground, 1, "");
-  for (int32_t i = 1; i <= count; ++i) {
-    const size_t at = static_cast<size_t>(i);
+  const int32_t top = options.top != 0 ? options.top : ToInt32(12 - height / 2.0);
+  DrawFramedWindow(
+      {.left = layout.left, .right = layout.left + layout.width - 1, .top = top, .height = height},
+      kDialogStyle, wrapped, "");
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    const ButtonDescription& button = buttons[i];
+    const size_t at = i + 1;
     int32_t row = top + textRows + 2 * (layout.buttonRow[at] - 1);
-    PlaceButton(row, layout.buttonColumn[at], RemoveCharacter(buttons[at], '~'), hotStrings[at],
-                codes[at], altCodes[at]);
+    ButtonDescription shown = button;
+    shown.text = RemoveCharacter(button.text, '~');
+    PlaceButton(row, layout.buttonColumn[at], shown);
   }
 
   std::string result = WaitDialogChoice();
-  PlaceButton(0, 0, "", "", 1, 1);
-  if (saveScreen > 0) MakeTempCopy(kDialogSlot, 0);
+  ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
+  if (options.saveScreen) MakeTempCopy(kDialogSlot, 0);
   return result;
 }
 
-void PlaceButton(int32_t row, int32_t column, const std::string& text, const std::string& hotString,
-                 int32_t code, int32_t altCode) {
-  if (row == 0 && column == 0 && text.empty()) {
-    ButtonTable.clear();
-    if (code != -1) {
-      CentreSingleButtons = code != 0;
-      SpreadButtons = altCode != 0;
-    }
-    return;
-  }
+void ClearButtonTable() {
+  state.ButtonTable.clear();
+}
+
+void ClearButtonTable(LayoutSwitches switches) {
+  state.ButtonTable.clear();
+  state.CentreSingleButtons = switches.centreSingleButtons;
+  state.SpreadButtons = switches.spreadButtons;
+}
+
+void PlaceButton(int32_t row, int32_t column, const ButtonDescription& button) {
+  const std::string& text = button.text;
   const std::string shown = RemoveCharacter(text, '&');
   const int32_t length = static_cast<int32_t>(shown.size());
-  DialogButton entry{code, altCode, column + 1, column + length + 2, row, hotString};
-  if (static_cast<int32_t>(ButtonTable.size()) >= kButtonTableSize) {
+  DialogButton entry{.code = button.code,
+                     .altCode = button.altCode,
+                     .left = column + 1,
+                     .right = column + length + 2,
+                     .row = row,
+                     .hotString = button.hotString};
+  if (static_cast<int32_t>(state.ButtonTable.size()) >= kButtonTableSize) {
     SoundTone(800, 100);
-    ButtonTable.back() = entry;
+    state.ButtonTable.back() = entry;
   } else {
-    ButtonTable.push_back(entry);
+    state.ButtonTable.push_back(entry);
   }
-  const int32_t number = static_cast<int32_t>(ButtonTable.size());
+  const int32_t number = static_cast<int32_t>(state.ButtonTable.size());
 
-  const int32_t background = FocusedButton == number ? kFocusBackground : ButtonBackground;
-  SetColour(ButtonTextColour, background);
+  const int32_t background =
+      state.FocusedButton == number ? kFocusBackground : state.ButtonBackground;
+  SetColour(state.ButtonTextColour, background);
   WriteTextAt(row, column + 1, " " + shown + " ");
   size_t amp = text.find('&');
   if (amp != std::string::npos) {
     const int32_t p = static_cast<int32_t>(amp) + 1;
-    SetCellAttribute(row, column + 1 + p, AttributeOf(HotLetterColour, background));
+    SetCellAttribute(row, column + 1 + p, AttributeOf(state.HotLetterColour, background));
   }
 
   const uint8_t shadow = CellAttribute(row, column) & 0xF0;
@@ -311,24 +305,24 @@ std::string PollDialogInput(bool keyWaiting, std::string key) {
       return "";
     }
     if (key == "\r") {
-      LastChosenButton = FocusedButton;
-      return Entry(FocusedButton).hotString;
+      state.LastChosenButton = state.FocusedButton;
+      return Entry(state.FocusedButton).hotString;
     }
   }
   return MatchButton(row, column, KeyCode(key));
 }
 
 std::string MatchButton(int32_t row, int32_t column, int16_t code) {
-  for (size_t i = 0; i < ButtonTable.size(); ++i) {
-    const DialogButton& entry = ButtonTable[i];
+  for (size_t i = 0; i < state.ButtonTable.size(); ++i) {
+    const DialogButton& entry = state.ButtonTable[i];
     bool hit = code == 0 ? row == entry.row && entry.left <= column && column <= entry.right
                          : code == entry.code || code == entry.altCode;
     if (hit) {
-      LastChosenButton = static_cast<int32_t>(i) + 1;
+      state.LastChosenButton = static_cast<int32_t>(i) + 1;
       return entry.hotString;
     }
   }
-  LastChosenButton = 0;
+  state.LastChosenButton = 0;
   return "";
 }
 
@@ -350,16 +344,14 @@ int32_t AltKeyCode(const std::string& hotString) {
   return 0;
 }
 
+const DialogState& Dialogs() {
+  return state;
+}
+
 void ResetDialogs() {
-  LastChosenButton = 0;
-  ButtonTable.clear();
-  FocusedButton = 0;
-  KeepFocus = false;
-  CentreSingleButtons = false;
-  SpreadButtons = false;
-  HotLetterColour = kBrightRed;
-  ButtonTextColour = kBrightWhite;
-  ButtonBackground = kBrightBlue;
-  DialogWrapWidth = 65;
-  MessageWrapWidth = 50;
+  state = DialogState{};
+}
+
+DialogState& DialogStateForTests() {
+  return state;
 }

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-// The button chosen in the last dialog (0 when the last key or click matched nothing).
-extern int32_t LastChosenButton;
+#include "ui/screen.h"
 
 // One entry of the button table: what chooses it and where its cells are.
 struct DialogButton {
@@ -23,35 +22,58 @@ struct DialogButton {
 // The table holds this many entries; further buttons overwrite the last one.
 constexpr int32_t kButtonTableSize = 20;
 
-// Module state kept between dialogs: the table (entry n at index n - 1), the
-// focused entry (0 = none) and the layout switches.
-extern std::vector<DialogButton> ButtonTable;
-extern int32_t FocusedButton;
-extern bool KeepFocus;
-extern bool CentreSingleButtons;
-extern bool SpreadButtons;
+// The dialog module's state, kept for the whole run and changed only by the
+// dialog operations: the table (entry n at index n - 1), the focused entry
+// (0 = none), the layout switches, the last choice and the library settings.
+struct DialogState {
+  std::vector<DialogButton> ButtonTable;
+  int32_t FocusedButton = 0;
+  bool KeepFocus = false;
+  bool CentreSingleButtons = false;
+  bool SpreadButtons = false;
+  // The button chosen in the last dialog (0 when the last key or click matched nothing).
+  int32_t LastChosenButton = 0;
 
-// Library settings.
-extern int32_t HotLetterColour;   // 12
-extern int32_t ButtonTextColour;  // 15
-extern int32_t ButtonBackground;  // 9; the focused button's background is always 7
-extern int32_t DialogWrapWidth;   // 65
-extern int32_t MessageWrapWidth;  // 50
+  int32_t HotLetterColour = kBrightRed;
+  int32_t ButtonTextColour = kBrightWhite;
+  int32_t ButtonBackground = kBrightBlue;  // the focused button's background is always light grey
+  int32_t DialogWrapWidth = 65;
+  int32_t MessageWrapWidth = 50;
+};
+
+const DialogState& Dialogs();
+
+// One button handed to RunDialog: its text and what chooses it.
+struct ButtonDescription {
+  std::string text;       // "&" before the hot letter; a leading "~" starts a new row
+  std::string hotString;  // what choosing the button returns
+  int32_t code = 0;       // the KeyCode that chooses it, as a rule the hot string's first character
+  int32_t altCode = 0;    // a second KeyCode, as a rule AltKeyCode of the hot string; 0 for none
+};
+
+struct DialogOptions {
+  int32_t top = 0;          // 0: centred vertically
+  bool saveScreen = false;  // save the screen first and restore it at the end
+};
 
 // buttons[1..count] are the button texts (element 0 unused).
 std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
                             const std::vector<std::string>& buttons, int32_t saveScreen);
 void ShowMessage(const std::string& text);
 void ShowMessageAt(int32_t top, const std::string& text);
-std::string RunDialog(int32_t top, const std::string& text, int32_t count,
-                      const std::vector<std::string>& buttons, const std::vector<int32_t>& codes,
-                      const std::vector<int32_t>& altCodes,
-                      const std::vector<std::string>& hotStrings, int32_t saveScreen);
-// Adds a button to the table and draws it; row 0, column 0 and an empty text
-// instead empty the table and, unless code is -1, set CentreSingleButtons to
-// code and SpreadButtons to altCode.
-void PlaceButton(int32_t row, int32_t column, const std::string& text, const std::string& hotString,
-                 int32_t code, int32_t altCode);
+std::string RunDialog(const std::string& text, const std::vector<ButtonDescription>& buttons,
+                      DialogOptions options);
+// Adds a button to the table and draws it with its shadow cell at row, column.
+void PlaceButton(int32_t row, int32_t column, const ButtonDescription& button);
+
+struct LayoutSwitches {
+  bool centreSingleButtons = false;
+  bool spreadButtons = false;
+};
+// Empties the button table; the layout switches stay as they are.
+void ClearButtonTable();
+// Empties the button table and sets the layout switches.
+void ClearButtonTable(LayoutSwitches switches);
 std::string WaitDialogChoice();
 std::string PollDialogInput(bool keyWaiting, std::string key);
 std::string MatchButton(int32_t row, int32_t column, int16_t code);
@@ -60,3 +82,5 @@ int32_t AltKeyCode(const std::string& hotString);
 
 // Returns the dialog module to its start values (tests).
 void ResetDialogs();
+// The state for a test to set up before it drives a dialog.
+DialogState& DialogStateForTests();

@@ -222,8 +222,9 @@ std::string PromptForText(const std::string& question, int32_t width,
   std::string lines = question;
   if (CountCharacter(lines, '|') == 0) lines = WrapText(question, kPromptWrapWidth);
   int32_t n = CountCharacter(lines, '|');
-  OpenCentredWindow(ToInt32(10 - n / 2.0), kBrightWhite, kRed, lines + "||", kBrightWhite, -1,
-                    title);
+  OpenCentredWindow(ToInt32(10 - n / 2.0),
+                    {.frame = {kBrightWhite, kRed}, .textForeground = kBrightWhite, .shadow = true},
+                    lines + "||", title);
   SetColour(kBrightWhite, kRed);
   std::string answer =
       EditLine(ToInt32(41 - width / 2.0), ToInt32(13 + n / 2.0), initialText, width);

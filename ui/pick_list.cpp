@@ -234,7 +234,7 @@ char NextPickListKey(PickListState& list) {
     if (KeyWaiting()) {
       std::string key = ReadKey();
       if (!key.empty()) return key.size() > 1 ? key[1] : key[0];
-    } else if (MousePresent && PollPickListMouse(list)) {
+    } else if (MousePresent() && PollPickListMouse(list)) {
       return '\r';
     }
   }
@@ -244,13 +244,19 @@ void OpenPickList(PickListState& list, const std::string& title, int32_t initial
   HideMousePointer();
   MakeTempCopy(0, kDialogSlot);
   int32_t right = list.windowLeft + list.windowWidth - 1;
-  DrawFramedWindow(list.windowLeft, right, list.windowTop, list.windowHeight, list.textColour,
-                   list.backgroundColour, "", list.textColour, -1, title);
+  DrawFramedWindow(
+      {.left = list.windowLeft, .right = right, .top = list.windowTop, .height = list.windowHeight},
+      {.frame = {list.textColour, list.backgroundColour},
+       .textForeground = list.textColour,
+       .shadow = true},
+      "", title);
   list.top = std::min(initialIndex, list.lastTop);
   list.row = initialIndex - list.top + 1;
   if (list.windowHeight >= kMinimumBarHeight) {
-    list.scrollBar = CreateScrollBar(list.windowTop + 1, right, list.visible, list.lastTop, 1,
-                                     kBrightWhite, kDarkGrey, kCyan);
+    list.scrollBar =
+        CreateScrollBar({.topRow = list.windowTop + 1, .column = right, .height = list.visible},
+                        {.minimum = 1, .maximum = list.lastTop},
+                        {.foreground = kBrightWhite, .background = kDarkGrey, .thumb = kCyan});
     if (list.scrollBar != 0) SetScrollBarValue(list.scrollBar, list.top);
   }
   DrawPickList(list);

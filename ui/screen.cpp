@@ -3,9 +3,9 @@
 
 #include "kit/video_page.h"
 
-bool MousePresent = false;
-
 namespace {
+
+bool mousePresent = false;
 
 struct Console {
   int row = 1;
@@ -120,4 +120,12 @@ int16_t KeyCode(const std::string& key) {
 void ResetScreen() {
   TextVideoPage().fill(0);
   console = Console{};
+}
+
+bool MousePresent() {
+  return mousePresent;
+}
+
+void SetMousePresent(bool present) {
+  mousePresent = present;
 }

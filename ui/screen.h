@@ -16,8 +16,15 @@ enum Colour : int {
   kBrightRed = 12, kBrightMagenta = 13, kYellow = 14, kBrightWhite = 15,
 };
 
-// Set once at start-up from IsMousePresent.
-extern bool MousePresent;
+// A foreground and a background as SetColour takes them.
+struct ColourPair {
+  int foreground = 0;
+  int background = 0;
+};
+
+// Whether a mouse answers; the start-up sets it once from IsMousePresent.
+bool MousePresent();
+void SetMousePresent(bool present);
 
 // Current colours: foreground 0-15 (16-31: colour n - 16 with the attribute's
 // high bit, which shows as a bright background), background 0-15.

@@ -37,16 +37,22 @@ struct ScrollBarRecord {
 constexpr int32_t kScrollBarSlots = 5;
 constexpr double kPressesPerSecond = 20.0;
 
-ScrollBarRecord ScrollBarTable[kScrollBarSlots + 1];
-// Empty until the first press is accepted, so that press is never refused.
-std::optional<double> LastAcceptedPress;
+// The module's state: the table (slots 1..5) and the moment of the last
+// accepted press on any bar.
+struct ScrollBarState {
+  ScrollBarRecord ScrollBarTable[kScrollBarSlots + 1];
+  // Empty until the first press is accepted, so that press is never refused.
+  std::optional<double> LastAcceptedPress;
+};
+
+ScrollBarState state;
 
 ScrollBarRecord& Bar(int32_t slot) {
   if (slot < 1 || slot > kScrollBarSlots) {
     FatalErrorReport(kIndexOutOfRange,
                      "scroll bar slot " + std::to_string(slot) + " does not exist");
   }
-  return ScrollBarTable[slot];
+  return state.ScrollBarTable[slot];
 }
 
 // Rows below the up arrow at which the thumb sits, 0 for a bar without a
@@ -75,27 +81,26 @@ int32_t SteppedValue(const ScrollBarRecord& bar, int32_t row) {
 
 }  // namespace
 
-int32_t CreateScrollBar(int32_t topRow, int32_t column, int32_t height, int32_t maximum,
-                        int32_t minimum, int32_t foreground, int32_t background,
-                        int32_t thumbColour) {
+int32_t CreateScrollBar(const ScrollBarPlace& place, const ScrollBarRange& range,
+                        const ScrollBarColours& colours) {
   int32_t slot = 1;
-  while (slot <= kScrollBarSlots && ScrollBarTable[slot].topRow != 0) ++slot;
+  while (slot <= kScrollBarSlots && state.ScrollBarTable[slot].topRow != 0) ++slot;
   if (slot > kScrollBarSlots) return 0;
   ScrollBarRecord bar;
   bar.value = 1;
-  bar.topRow = ToInt16(topRow);
-  bar.column = ToInt16(column);
-  bar.height = ToInt16(height);
-  bar.maximum = ToInt16(maximum);
-  bar.foreground = ToInt16(foreground);
-  bar.background = ToInt16(background);
-  bar.cellOffset = ToInt16(160 * topRow + 2 * column - 162);
-  bar.trackAttribute = ToInt16(background * 16 + foreground);
-  bar.arrowAttribute = ToInt16(foreground * 16);
-  bar.thumbAttribute = ToInt16(thumbColour * 16);
-  bar.bottomRow = ToInt16(topRow + height - 1);
-  bar.minimum = ToInt16(minimum);
-  ScrollBarTable[slot] = bar;
+  bar.topRow = ToInt16(place.topRow);
+  bar.column = ToInt16(place.column);
+  bar.height = ToInt16(place.height);
+  bar.maximum = ToInt16(range.maximum);
+  bar.foreground = ToInt16(colours.foreground);
+  bar.background = ToInt16(colours.background);
+  bar.cellOffset = ToInt16(160 * place.topRow + 2 * place.column - 162);
+  bar.trackAttribute = ToInt16(colours.background * 16 + colours.foreground);
+  bar.arrowAttribute = ToInt16(colours.foreground * 16);
+  bar.thumbAttribute = ToInt16(colours.thumb * 16);
+  bar.bottomRow = ToInt16(place.topRow + place.height - 1);
+  bar.minimum = ToInt16(range.minimum);
+  state.ScrollBarTable[slot] = bar;
   DrawScrollBar(slot);
   return slot;
 }
@@ -123,13 +128,13 @@ int32_t GetScrollBarValue(int32_t slot) {
 
 int32_t HandleScrollBarClick(int32_t slot) {
   double now = MonotonicSeconds();
-  if (LastAcceptedPress && now - *LastAcceptedPress < 1.0 / kPressesPerSecond) return 0;
+  if (state.LastAcceptedPress && now - *state.LastAcceptedPress < 1.0 / kPressesPerSecond) return 0;
   if (!IsLeftButtonDown()) return 0;
   int16_t row = 0, column = 0, count = 0;
   GetLastPress(row, column, count);
   ScrollBarRecord& bar = Bar(slot);
   if (column != bar.column || row < bar.topRow || row > bar.bottomRow) return 0;
-  LastAcceptedPress = now;
+  state.LastAcceptedPress = now;
   bool onThumb = row != bar.topRow && row != bar.bottomRow && row == bar.topRow + ThumbOffset(bar);
   if (onThumb) return 1;
   bar.value = static_cast<int16_t>(SteppedValue(bar, row));
@@ -144,6 +149,5 @@ void FreeScrollBar(int32_t slot) {
 }
 
 void ResetScrollBars() {
-  for (ScrollBarRecord& bar : ScrollBarTable) bar = ScrollBarRecord{};
-  LastAcceptedPress.reset();
+  state = ScrollBarState{};
 }

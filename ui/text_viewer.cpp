@@ -17,9 +17,9 @@
 #include "ui/screen.h"
 #include "ui/screen_copy.h"
 
-std::string SearchText;
-
 namespace {
+
+std::string searchText;
 
 constexpr char kIndexName[] = "browse.ixf";
 constexpr int32_t kColumns = 80;
@@ -178,7 +178,7 @@ void FullRedraw(ViewerState& v) {
 // A search that passes the end of the text beeps and goes on from the first
 // line, up to the line it started from.
 void SearchAgain(ViewerState& v) {
-  std::string needle = ToLowerCase(SearchText);
+  std::string needle = ToLowerCase(searchText);
   int64_t hit = -1;
   if (v.lineCount > 0) {
     int32_t start = std::max(v.topLine, v.lastHitLine + 1);
@@ -203,7 +203,7 @@ void SearchAgain(ViewerState& v) {
 }
 
 void NewSearch(ViewerState& v) {
-  SearchText = PromptForText(kSearchQuestion, kSearchWidth, SearchText, "");
+  searchText = PromptForText(kSearchQuestion, kSearchWidth, searchText, "");
   v.lastHitLine = 0;
   SearchAgain(v);
 }
@@ -291,4 +291,12 @@ std::string ViewTextFile(const std::string& fileName, int32_t topRow, int32_t bo
       UpdateStatus(v);
     }
   }
+}
+
+const std::string& SearchText() {
+  return searchText;
+}
+
+void SetSearchText(const std::string& text) {
+  searchText = text;
 }

@@ -6,7 +6,8 @@
 #include <string>
 
 // The last search text; lasts from one viewing to the next.
-extern std::string SearchText;
+const std::string& SearchText();
+void SetSearchText(const std::string& text);
 
 // Returns the key that ended the viewer ("q" or one of extraEndKeys).
 std::string ViewTextFile(const std::string& fileName, int32_t topRow, int32_t bottomRow,

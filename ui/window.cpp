@@ -59,12 +59,12 @@ void WriteTextAt(int32_t row, int32_t column, const std::string& text) {
   Locate(row, at);
 }
 
-void DrawFramedWindow(int32_t left, int32_t right, int32_t top, int32_t height, int32_t frameFg,
-                      int32_t frameBg, const std::string& text, int32_t textFg, int32_t shadow,
+void DrawFramedWindow(const WindowRect& window, const FrameStyle& style, const std::string& text,
                       const std::string& title) {
-  const int32_t bottom = top + height - 1;
+  const int32_t left = window.left, right = window.right, top = window.top;
+  const int32_t bottom = top + window.height - 1;
   const std::string edge = Run(right - left - 1, kHorizontal);
-  SetColour(frameFg, frameBg);
+  SetColour(style.frame.foreground, style.frame.background);
   WriteTextAt(top, left, " " + Run(1, kTopLeft) + edge + static_cast<char>(kTopRight) + " ");
   if (!title.empty()) {
     int32_t middle = left + (right - left) / 2;
@@ -77,14 +77,14 @@ void DrawFramedWindow(int32_t left, int32_t right, int32_t top, int32_t height, 
   WriteTextAt(bottom, left,
               " " + Run(1, kBottomLeft) + edge + static_cast<char>(kBottomRight) + " ");
 
-  SetForeground(textFg);
+  SetForeground(style.textForeground);
   const size_t textWidth = static_cast<size_t>(std::max<int32_t>(right - left - 5, 0));
   std::vector<std::string> lines = SplitLines(text);
   for (size_t i = 0; i < lines.size(); ++i) {
     WriteTextAt(top + 1 + static_cast<int32_t>(i), left + 4, lines[i].substr(0, textWidth));
   }
 
-  if (shadow != 0 && left >= 3 && bottom <= 24) DrawShadow(left, right, top, bottom);
+  if (style.shadow && left >= 3 && bottom <= 24) DrawShadow(left, right, top, bottom);
   SetColour(kYellow, kBlue);
 }
 
@@ -101,13 +101,13 @@ int32_t WindowTextWidth(const std::string& text) {
   return widest;
 }
 
-void OpenCentredWindow(int32_t top, int32_t frameFg, int32_t frameBg, const std::string& text,
-                       int32_t textFg, int32_t shadow, const std::string& title) {
+void OpenCentredWindow(int32_t top, const FrameStyle& style, const std::string& text,
+                       const std::string& title) {
   int32_t height = static_cast<int32_t>(std::count(text.begin(), text.end(), '|')) + 3;
   int32_t width = WindowTextWidth(text) + 5;
   int32_t left = (80 - width) / 2;
-  DrawFramedWindow(left, left + width - 1, top, height, frameFg, frameBg, text, textFg, shadow,
-                   title);
+  DrawFramedWindow({.left = left, .right = left + width - 1, .top = top, .height = height}, style,
+                   text, title);
 }
 
 namespace {
@@ -202,5 +202,5 @@ std::string WrapText(const std::string& text, int32_t width) {
 }
 
 void ShowPointerIfMouse() {
-  if (MousePresent) ShowMousePointer();
+  if (MousePresent()) ShowMousePointer();
 }

@@ -6,11 +6,29 @@
 #include <cstdint>
 #include <string>
 
-void DrawFramedWindow(int32_t left, int32_t right, int32_t top, int32_t height, int32_t frameFg,
-                      int32_t frameBg, const std::string& text, int32_t textFg, int32_t shadow,
+#include "ui/screen.h"
+
+// The border runs from column left + 1 to right + 1, with a blank margin
+// outside it on each side, so the window covers columns left to right + 2;
+// height counts both border rows.
+struct WindowRect {
+  int32_t left = 0;
+  int32_t right = 0;
+  int32_t top = 0;
+  int32_t height = 0;
+};
+
+struct FrameStyle {
+  ColourPair frame;            // the border, the title and the window's background
+  int32_t textForeground = 0;  // on the frame's background
+  bool shadow = false;         // drawn only with two columns free to the left and a row below
+};
+
+void DrawFramedWindow(const WindowRect& window, const FrameStyle& style, const std::string& text,
                       const std::string& title);
-void OpenCentredWindow(int32_t top, int32_t frameFg, int32_t frameBg, const std::string& text,
-                       int32_t textFg, int32_t shadow, const std::string& title);
+// The window sized from its text (see WindowTextWidth) and centred across the page.
+void OpenCentredWindow(int32_t top, const FrameStyle& style, const std::string& text,
+                       const std::string& title);
 // The text with some blanks replaced by "|" so that every line fits width.
 std::string WrapText(const std::string& text, int32_t width);
 void ShowPointerIfMouse();

@@ -190,9 +190,7 @@ class NameListsTest : public testing::Test {
  protected:
   void SetUp() override {
     ResetDatabaseLists();
-    RecordCapacities[0] = 5;
-    RecordCapacities[1] = 2;
-    RecordCapacities[2] = 3;
+    SetRecordCapacities({5, 2, 3});
     WriteDatabase(1, {"Zed", "adam", " Blank"});
     WriteDatabase(2, {"the Suplex", "a DDT", "The Rock Bottom", "an Armbar"});
     WriteDatabase(3, {});
@@ -274,8 +272,7 @@ TEST_F(NameListsTest, ParallelStartWithHelpGivesTheSameListsAsOneByOne) {
     for (int k = 0; k < count; ++k) list.push_back("N" + std::to_string(random() % 5000));
     return list;
   };
-  RecordCapacities[0] = 8000;
-  RecordCapacities[1] = 8000;
+  SetRecordCapacities({8000, 8000, 3});
   WriteDatabase(1, names(8000));
   WriteDatabase(2, names(8000));
   WriteDatabase(6, names(20000));

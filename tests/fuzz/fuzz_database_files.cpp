@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DatabaseFiles& files = DatabaseTable(database);
   WriteFuzzFile(HostName(files.dataFile, upperCase), parts[1]);
   if (withIndex) WriteFuzzFile(HostName(files.indexFile, upperCase), parts[2]);
-  for (int32_t& c : RecordCapacities) c = capacity;
+  SetRecordCapacities({capacity, capacity, capacity});
   try {
     LoadDatabaseList(database);
     CheckListSet(database);

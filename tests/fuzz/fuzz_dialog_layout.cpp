@@ -83,12 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view settings(parts[0]);
   uint32_t flags = TakeFuzzByte(settings);
   int32_t top = static_cast<int8_t>(TakeFuzzByte(settings)) % 40;
-  MousePresent = (flags & 4) != 0;
-  platform->mouse = MousePresent;
-  KeepFocus = (flags & 8) != 0;
-  FocusedButton = static_cast<int32_t>(TakeFuzzByte(settings) % 24);
-  CentreSingleButtons = (flags & 16) != 0;
-  SpreadButtons = (flags & 32) != 0;
+  SetMousePresent((flags & 4) != 0);
+  platform->mouse = MousePresent();
+  DialogState& dialogs = DialogStateForTests();
+  dialogs.KeepFocus = (flags & 8) != 0;
+  dialogs.FocusedButton = static_cast<int32_t>(TakeFuzzByte(settings) % 24);
+  dialogs.CentreSingleButtons = (flags & 16) != 0;
+  dialogs.SpreadButtons = (flags & 32) != 0;
   std::vector<std::string> buttons(1);
   for (size_t i = 2; i < parts.size(); ++i) {
     // Each part ends with the line end before the next "%%"; the button is

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t left = SignedByte(input), right = SignedByte(input);
   int32_t top = SignedByte(input), height = SignedByte(input);
   int32_t colours = static_cast<int32_t>(TakeFuzzByte(input));
-  int32_t shadow = SignedByte(input) & 1;
+  bool shadow = (SignedByte(input) & 1) != 0;
   int32_t textFg = SignedByte(input);
   auto parts = SplitFuzzInput(reinterpret_cast<const uint8_t*>(input.data()), input.size(), 2);
   const std::string& text = parts[1].empty() ? parts[0] : parts[1];
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)WindowTextWidth(wrapped);
 
   ResetScreen();
-  OpenCentredWindow(top, colours & 15, colours >> 4, wrapped, textFg, shadow, title);
-  DrawFramedWindow(left, right, top, height, colours >> 4, colours & 15, text, textFg, shadow,
+  OpenCentredWindow(top, {{colours & 15, colours >> 4}, textFg, shadow}, wrapped, title);
+  DrawFramedWindow({left, right, top, height}, {{colours >> 4, colours & 15}, textFg, shadow}, text,
                    title);
   WriteTextAt(top, left, title);
   return 0;

@@ -75,7 +75,7 @@ class UiTest : public ::testing::Test {
     platform = std::make_shared<RecordingPlatform>();
     InstallPlatform(platform);
     InitScreenKit();
-    MousePresent = false;
+    SetMousePresent(false);
     ResetScreen();
     ResetScrollBars();
     ResetTempCopyDirectory();
@@ -83,7 +83,7 @@ class UiTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetTempCopyDirectory();
-    MousePresent = false;
+    SetMousePresent(false);
   }
 
   TempWorkDir dir;
@@ -95,7 +95,7 @@ class UiMouseTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    MousePresent = true;
+    SetMousePresent(true);
   }
 };
 

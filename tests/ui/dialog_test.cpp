@@ -91,7 +91,7 @@ class DialogTest : public UiMouseTest {
  protected:
   void SetUp() override {
     UiMouseTest::SetUp();
-    PlaceButton(0, 0, "", "", 1, 1);
+    ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
     SetColour(kYellow, kBlue);
     ClearScreen();
     base = TextVideoPage();
@@ -104,7 +104,7 @@ class DialogTest : public UiMouseTest {
 TEST_F(DialogTest, MainMenuLayoutCellByCell) {
   platform->AddKey("q");
   EXPECT_EQ(RunMainMenu(), "q");
-  EXPECT_EQ(LastChosenButton, 8);
+  EXPECT_EQ(Dialogs().LastChosenButton, 8);
   const VideoPage& shown = platform->shown;  // the page while the dialog waited
 
   // Window columns 11 to 70, rows 1 to 20; the shadow to the left and below.
@@ -242,7 +242,7 @@ TEST_F(DialogTest, HotLettersInEitherCaseAndWithAlt) {
   for (const Case& c : cases) {
     platform->AddKey(c.key);
     EXPECT_EQ(RunMainMenu(), c.result) << c.result;
-    EXPECT_EQ(LastChosenButton, c.chosen) << c.result;
+    EXPECT_EQ(Dialogs().LastChosenButton, c.chosen) << c.result;
     EXPECT_EQ(TextVideoPage(), base);
   }
 }
@@ -271,7 +271,7 @@ TEST_F(DialogTest, NavigationKeysMoveTheFocusRoundTheButtons) {
     }
     platform->AddKey("\r");
     RunMainMenu();
-    EXPECT_EQ(LastChosenButton, c.chosen) << c.keys.size();
+    EXPECT_EQ(Dialogs().LastChosenButton, c.chosen) << c.keys.size();
   }
 }
 
@@ -299,7 +299,7 @@ TEST_F(DialogTest, LeftClickOnAButtonChoosesIt) {
   for (const Case& c : cases) {
     platform->AddClick(kLeftButton, c.row, c.column);
     RunMainMenu();
-    EXPECT_EQ(LastChosenButton, c.chosen) << c.row << "," << c.column;
+    EXPECT_EQ(Dialogs().LastChosenButton, c.chosen) << c.row << "," << c.column;
     EXPECT_TRUE(platform->ScriptDone());
   }
 }
@@ -314,11 +314,11 @@ TEST_F(DialogTest, WhatMatchesNothingLeavesTheDialogOpen) {
   platform->AddExtendedKey(Scan::kF1);
   platform->AddKey("d");
   EXPECT_EQ(RunMainMenu(), "d");
-  EXPECT_EQ(LastChosenButton, 4);
+  EXPECT_EQ(Dialogs().LastChosenButton, 4);
 }
 
 TEST_F(DialogTest, PollThatMatchesNothingClearsTheLastChoice) {
-  PlaceButton(5, 10, "&Yes", "y", 'y', AltKeyCode("y"));
+  PlaceButton(5, 10, {"&Yes", "y", 'y', AltKeyCode("y")});
   struct Case {
     std::function<void()> script;
     const char* what;
@@ -328,26 +328,50 @@ TEST_F(DialogTest, PollThatMatchesNothingClearsTheLastChoice) {
       {[&] { platform->AddKey("n"); }, "other letter"},
   };
   for (const Case& c : cases) {
-    LastChosenButton = 5;
+    DialogStateForTests().LastChosenButton = 5;
     c.script();
     EXPECT_EQ(PollDialogInput(KeyWaiting(), ""), "") << c.what;
-    EXPECT_EQ(LastChosenButton, 0) << c.what;
+    EXPECT_EQ(Dialogs().LastChosenButton, 0) << c.what;
     WaitMouseButtonsReleased();
   }
   platform->AddKey("Y");
   EXPECT_EQ(PollDialogInput(KeyWaiting(), ""), "y");
-  EXPECT_EQ(LastChosenButton, 1);
+  EXPECT_EQ(Dialogs().LastChosenButton, 1);
+}
+
+TEST_F(DialogTest, LayoutSwitchesSetBeforeTheDialogShapeItsRows) {
+  // Window columns 26 to 53; row 4 holds Yes and No, row 8 Cancel after a blank band.
+  struct Case {
+    LayoutSwitches switches;
+    int noColumn, cancelColumn;  // the columns of the buttons' shadow cells
+  } cases[] = {
+      {{.centreSingleButtons = false, .spreadButtons = false}, 36, 29},
+      {{.centreSingleButtons = true, .spreadButtons = false}, 36, 35},
+      {{.centreSingleButtons = false, .spreadButtons = true}, 47, 29},
+      {{.centreSingleButtons = true, .spreadButtons = true}, 47, 35},
+  };
+  for (const Case& c : cases) {
+    ClearButtonTable(c.switches);
+    platform->AddKey("y");
+    RunButtonDialog(1, "Which one do you want?", 3, {"", "&Yes", "&No", "~&Cancel"}, 1);
+    const VideoPage& shown = platform->shown;
+    EXPECT_EQ(PageCharacter(shown, 4, 29), 220) << c.noColumn;
+    EXPECT_EQ(PageCharacter(shown, 4, c.noColumn), 220) << c.noColumn;
+    EXPECT_EQ(PageText(shown, 4, c.noColumn + 2, 2), "No") << c.noColumn;
+    EXPECT_EQ(PageCharacter(shown, 8, c.cancelColumn), 220) << c.cancelColumn;
+    EXPECT_EQ(PageText(shown, 8, c.cancelColumn + 2, 6), "Cancel") << c.cancelColumn;
+  }
 }
 
 TEST_F(DialogTest, SameHotLetterTwiceGoesToTheFirstByKey) {
   const std::vector<std::string> buttons = {"", "&Yes", "&Yellow"};
   platform->AddKey("y");
   EXPECT_EQ(RunButtonDialog(0, "Colour?", 2, buttons, 1), "y");
-  EXPECT_EQ(LastChosenButton, 1);
+  EXPECT_EQ(Dialogs().LastChosenButton, 1);
   platform->AddKey("\t");
   platform->AddKey("\r");
   RunButtonDialog(0, "Colour?", 2, buttons, 1);
-  EXPECT_EQ(LastChosenButton, 2);
+  EXPECT_EQ(Dialogs().LastChosenButton, 2);
 }
 
 TEST_F(DialogTest, HotStringOfANumberIsTheWholeRest) {
@@ -368,7 +392,7 @@ TEST_F(DialogTest, TwentyFirstButtonBeepsAndTakesTheLastEntry) {
   platform->AddKey("t");  // the twentieth button's entry now belongs to the twenty-first
   platform->AddKey("u");
   EXPECT_EQ(RunButtonDialog(1, text, 21, buttons, 1), "u");
-  EXPECT_EQ(LastChosenButton, 20);
+  EXPECT_EQ(Dialogs().LastChosenButton, 20);
   EXPECT_EQ(platform->beeps, 1);
   EXPECT_EQ(platform->beepHertz, std::vector<int>{800});
   EXPECT_TRUE(platform->ScriptDone());
@@ -408,7 +432,7 @@ TEST_F(DialogTest, MessageBoxClosesOnEnterOAndClickButNotAltO) {
     c.script();
     ShowMessage("Hello");
     EXPECT_TRUE(platform->ScriptDone()) << c.what;
-    EXPECT_EQ(LastChosenButton, 1) << c.what;
+    EXPECT_EQ(Dialogs().LastChosenButton, 1) << c.what;
     EXPECT_EQ(TextVideoPage(), base) << c.what;
   }
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "tpcopy.8"));
@@ -424,10 +448,10 @@ TEST_F(DialogTest, MessageBoxButtonIsUnfocusedAndKeepsTheFocusSwitch) {
   EXPECT_EQ(PageAttribute(shown, 12, 38), 0x9F);
   EXPECT_EQ(PageCharacter(shown, 12, 39), 'O');
   EXPECT_EQ(PageAttribute(shown, 12, 39), 0x9C);
-  EXPECT_FALSE(KeepFocus);
-  EXPECT_TRUE(CentreSingleButtons);
-  EXPECT_TRUE(SpreadButtons);
-  EXPECT_TRUE(ButtonTable.empty());
+  EXPECT_FALSE(Dialogs().KeepFocus);
+  EXPECT_TRUE(Dialogs().CentreSingleButtons);
+  EXPECT_TRUE(Dialogs().SpreadButtons);
+  EXPECT_TRUE(Dialogs().ButtonTable.empty());
 }
 
 TEST_F(DialogTest, MessageBoxAtAGivenTop) {

@@ -107,7 +107,7 @@ TEST_F(PickListTest, LeavesTheScreenAsItFoundIt) {
   EXPECT_EQ(TextVideoPage(), before);
   // The list freed its scroll bar: all five slots are there for others.
   for (int32_t slot = 1; slot <= 5; ++slot) {
-    EXPECT_EQ(CreateScrollBar(2, slot, 5, 3, 1, 15, 8, 3), slot);
+    EXPECT_EQ(CreateScrollBar({2, slot, 5}, {.minimum = 1, .maximum = 3}, {15, 8, 3}), slot);
   }
 }
 
@@ -365,7 +365,7 @@ TEST_F(PickListTest, ShortListsShrinkTheWindow) {
 }
 
 TEST_F(PickListTest, WorksWithoutAMouse) {
-  MousePresent = false;
+  SetMousePresent(false);
   platform->AddKey(Down());
   platform->AddKey("\r");
   EXPECT_EQ(Run(NumberedEntries(30), 1), 2);

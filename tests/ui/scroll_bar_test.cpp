@@ -13,6 +13,7 @@ namespace {
 // The bar every case uses: up arrow on row 2 and down arrow on row 19 of
 // column 69, a track of 16 cells between them.
 constexpr int kTop = 2, kColumn = 69, kHeight = 18, kBottom = 19;
+constexpr ScrollBarColours kColours{.foreground = 15, .background = 8, .thumb = 3};
 
 class ScrollBarTest : public ::testing::Test {
  protected:
@@ -23,7 +24,8 @@ class ScrollBarTest : public ::testing::Test {
   }
 
   int32_t MakeBar(int32_t maximum, double value) {
-    int32_t slot = CreateScrollBar(kTop, kColumn, kHeight, maximum, 1, 15, 8, 3);
+    int32_t slot =
+        CreateScrollBar({kTop, kColumn, kHeight}, {.minimum = 1, .maximum = maximum}, kColours);
     SetScrollBarValue(slot, value);
     return slot;
   }
@@ -153,7 +155,7 @@ TEST_F(ScrollBarTest, HeldButtonRepeatsAtMostTwentyTimesASecond) {
 
 TEST_F(ScrollBarTest, PressSoonAfterOneOnAnotherBarIsRefused) {
   int32_t first = MakeBar(30, 10);
-  int32_t second = CreateScrollBar(kTop, 5, kHeight, 30, 1, 15, 8, 3);
+  int32_t second = CreateScrollBar({kTop, 5, kHeight}, {.minimum = 1, .maximum = 30}, kColours);
   HoldLeft(kBottom, kColumn);
   EXPECT_EQ(HandleScrollBarClick(first), 1);
   platform->AddRelease(kLeftButton, kBottom, kColumn);
@@ -170,13 +172,14 @@ TEST_F(ScrollBarTest, PressSoonAfterOneOnAnotherBarIsRefused) {
 
 TEST_F(ScrollBarTest, FiveSlotsAtMostAndFreedSlotsAreReused) {
   for (int32_t slot = 1; slot <= 5; ++slot) {
-    EXPECT_EQ(CreateScrollBar(kTop, slot, kHeight, 30, 1, 15, 8, 3), slot);
+    EXPECT_EQ(CreateScrollBar({kTop, slot, kHeight}, {.minimum = 1, .maximum = 30}, kColours),
+              slot);
   }
-  EXPECT_EQ(CreateScrollBar(kTop, 40, kHeight, 30, 1, 15, 8, 3), 0);
+  EXPECT_EQ(CreateScrollBar({kTop, 40, kHeight}, {.minimum = 1, .maximum = 30}, kColours), 0);
   EXPECT_EQ(CellCharacter(kTop, 40), 0);
   EXPECT_EQ(CellAttribute(kBottom, 40), 0);
   FreeScrollBar(3);
-  EXPECT_EQ(CreateScrollBar(kTop, 40, kHeight, 30, 1, 15, 8, 3), 3);
+  EXPECT_EQ(CreateScrollBar({kTop, 40, kHeight}, {.minimum = 1, .maximum = 30}, kColours), 3);
   EXPECT_EQ(CellCharacter(kTop, 40), 0x18);
 }
 

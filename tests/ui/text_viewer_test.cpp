@@ -50,7 +50,7 @@ class TextViewerTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    SearchText.clear();
+    SetSearchText("");
   }
   // Views text with the keys, then q; returns the pages seen before each key.
   std::vector<VideoPage> View(const std::string& text, const std::vector<std::string>& keys,
@@ -200,7 +200,7 @@ TEST_F(TextViewerTest, SearchPaintsTheMatch) {
   for (int c = 5; c <= 8; ++c) EXPECT_EQ(PageAttribute(page, 2, c), kMatchAttribute) << c;
   EXPECT_EQ(CountMatchCells(page, 2), 4);
   EXPECT_EQ(PageAttribute(page, 2, 4), kTextAttribute);
-  EXPECT_EQ(SearchText, "ring");
+  EXPECT_EQ(SearchText(), "ring");
 }
 
 struct OffsetMatchCase {
@@ -287,10 +287,10 @@ TEST_F(TextViewerTest, ExtendedKeysActThroughTheirCharacter) {
 }
 
 TEST_F(TextViewerTest, PromptOpensWithTheLastSearchText) {
-  SearchText = "li";
+  SetSearchText("li");
   std::vector<std::string> keys{"s", "n", "e", " ", "0", "0", "5", "\r"};
   auto pages = View(NumberedText(30), keys);
-  EXPECT_EQ(SearchText, "line 005");
+  EXPECT_EQ(SearchText(), "line 005");
   EXPECT_EQ(PageText(pages.back(), 2, 1, 8), "Line 005");
 }
 

@@ -13,6 +13,9 @@
 namespace {
 
 constexpr uint8_t kMarkAttribute = 0x5A;
+constexpr FrameStyle kPlainFrame{.frame = {kBrightWhite, kRed}, .textForeground = kBrightWhite};
+constexpr FrameStyle kShadowedFrame{
+    .frame = {kBrightWhite, kRed}, .textForeground = kBrightWhite, .shadow = true};
 
 // A page of marks, so that every cell a window touches shows.
 void FillPageWithMarks() {
@@ -50,8 +53,9 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, FrameTitleTextAndShadowOfATwentyOneColumnWindow) {
-  DrawFramedWindow(10, 30, 5, 5, kBrightWhite, kRed, "abcdefghijklmnopqrstuvwxyz|xy", kYellow, 1,
-                   "T");
+  DrawFramedWindow({.left = 10, .right = 30, .top = 5, .height = 5},
+                   {.frame = {kBrightWhite, kRed}, .textForeground = kYellow, .shadow = true},
+                   "abcdefghijklmnopqrstuvwxyz|xy", "T");
   const uint8_t frame = 0x4F;
   // Row 5: the top border with the title centred at column 20.
   EXPECT_EQ(CellCharacter(5, 9), '.');
@@ -101,18 +105,20 @@ TEST_F(WindowTest, FrameTitleTextAndShadowOfATwentyOneColumnWindow) {
 
 TEST_F(WindowTest, ShadowOnlyWithRoomLeftAndBelow) {
   struct Case {
-    int left, top, height, shadow;
-    bool drawn;
+    int left, top, height;
+    bool shadow, drawn;
   } cases[] = {
-      {3, 5, 20, 1, true},    // bottom on row 24, shadow on row 25
-      {2, 5, 5, 1, false},    // no room on the left
-      {10, 6, 20, 1, false},  // bottom on row 25
-      {10, 5, 5, 0, false},   // not asked for
+      {3, 5, 20, true, true},    // bottom on row 24, shadow on row 25
+      {2, 5, 5, true, false},    // no room on the left
+      {10, 6, 20, true, false},  // bottom on row 25
+      {10, 5, 5, false, false},  // not asked for
   };
   for (const Case& c : cases) {
     FillPageWithMarks();
-    DrawFramedWindow(c.left, c.left + 20, c.top, c.height, kBrightWhite, kRed, "", kBrightWhite,
-                     c.shadow, "");
+    FrameStyle style = kPlainFrame;
+    style.shadow = c.shadow;
+    DrawFramedWindow({.left = c.left, .right = c.left + 20, .top = c.top, .height = c.height},
+                     style, "", "");
     int bottom = c.top + c.height - 1;
     bool shadowed = c.left >= 3 && CellAttribute(c.top + 1, c.left - 1) == 0x08;
     EXPECT_EQ(shadowed, c.drawn) << c.left << "," << c.top;
@@ -123,7 +129,7 @@ TEST_F(WindowTest, ShadowOnlyWithRoomLeftAndBelow) {
 }
 
 TEST_F(WindowTest, EmptyTitleAndTextDrawTheBareFrame) {
-  DrawFramedWindow(10, 30, 5, 4, kBrightWhite, kRed, "", kBrightWhite, 0, "");
+  DrawFramedWindow({.left = 10, .right = 30, .top = 5, .height = 4}, kPlainFrame, "", "");
   for (int column = 12; column <= 30; ++column) EXPECT_EQ(CellCharacter(5, column), 0xCD);
   for (int column = 12; column <= 30; ++column) {
     EXPECT_EQ(CellCharacter(6, column), ' ');
@@ -141,9 +147,9 @@ TEST_F(WindowTest, WindowsOffThePageAreCutAtItsEdge) {
   };
   for (const Case& c : cases) {
     FillPageWithMarks();
-    DrawFramedWindow(c.left, c.right, c.top, c.height, kBrightWhite, kRed,
-                     "a line of text much longer than any of these windows is wide|x|y",
-                     kBrightWhite, 1, "A title");
+    DrawFramedWindow({.left = c.left, .right = c.right, .top = c.top, .height = c.height},
+                     kShadowedFrame,
+                     "a line of text much longer than any of these windows is wide|x|y", "A title");
     int bottom = c.top + c.height - 1;
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int column = 1; column <= kScreenColumns; ++column) {
@@ -174,7 +180,7 @@ TEST_F(WindowTest, CentredWindowIsSizedFromItsText) {
   };
   for (const Case& c : cases) {
     ResetScreen();
-    OpenCentredWindow(3, kBrightWhite, kRed, c.text, kBrightWhite, 1, "");
+    OpenCentredWindow(3, kShadowedFrame, c.text, "");
     EXPECT_EQ(CellCharacter(3, c.left), ' ') << c.text;
     EXPECT_EQ(CellCharacter(3, c.left + 1), 0xC9) << c.text;
     EXPECT_EQ(CellCharacter(3, c.right + 1), 0xBB) << c.text;
