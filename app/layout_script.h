@@ -17,6 +17,10 @@ struct RecordLayout {
   int64_t scriptPosition = 0;  // file offset of the first script line
 };
 
+// The database 1..6 whose data file the layout names (its file name, case
+// aside, whatever directory it stands in), 0 for none.
+int32_t DatabaseOfLayout(const RecordLayout& layout);
+
 // Opens a layout file and reads its header; the file is left at the script.
 TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout);
 
@@ -35,6 +39,21 @@ std::vector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& la
 void RunDisplayScript(TextFile& layoutFile, const std::string& layoutPath,
                       const RecordLayout& layout, const std::vector<std::string>& values,
                       TextFile& output);
+
+// One value the record text shows: a field block's value, a line block's
+// value, or the value of one bit line.
+struct ShownValue {
+  std::string title;        // the field's title, "title: bit label", or the label line
+  int32_t fieldNumber = 0;  // the record line it comes from
+  bool isBits = false;      // a bit line: bits holds the value, text is empty
+  std::string text;         // the record line as the text shows it
+  uint32_t bits = 0;
+};
+// Walks the display script as RunDisplayScript does and lists, in script
+// order, what the record text would show, instead of writing it.
+void ListShownValues(TextFile& layoutFile, const std::string& layoutPath,
+                     const RecordLayout& layout, const std::vector<std::string>& values,
+                     std::vector<ShownValue>& shown);
 
 // A record ready to be written: its layout file open at the script, and its
 // values read and the data file closed.
