@@ -10,6 +10,7 @@
 #include "app/block_scanner.h"
 #include "app/database_files.h"
 #include "app/record_view.h"
+#include "kit/dos_file.h"
 #include "kit/fatal_error.h"
 #include "kit/text_rules.h"
 
@@ -245,11 +246,65 @@ int32_t DatabaseOfLayout(const RecordLayout& layout) {
   return 0;
 }
 
+LayoutBytes ReadLayoutBytes(const std::string& layoutPath) {
+  LayoutBytes layout;
+  DosFile file = OpenDosFile(layoutPath, OpenMode::kRead);
+  std::string& bytes = layout.bytes;
+  char block[16 * 1024];
+  for (int64_t got; (got = ReadBytes(file, block, sizeof block)) > 0;)
+    bytes.append(block, static_cast<size_t>(got));
+  CloseDosFile(file);
+  bytes.resize(std::min(bytes.size(), bytes.find('\x1A')));
+  layout.byteOrderMark = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+  int32_t line = 1;
+  for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
+    if (at > 0 && bytes[at - 1] == '\r') {
+      ++layout.crLfLines;
+    } else {
+      ++layout.lfLines;
+      if (layout.firstLfLine == 0) layout.firstLfLine = line;
+    }
+    ++line;
+  }
+  return layout;
+}
+
+std::string LineEndFault(const LayoutBytes& bytes, const std::string& layoutPath) {
+  if (bytes.lfLines == 0) return "";
+  std::string fix = "; convert the file with \"unix2dos " + layoutPath +
+                    "\" or save it with DOS (CR LF) line ends";
+  if (bytes.crLfLines == 0) return "its lines end in LF only, but the browser needs CR LF" + fix;
+  std::string more = bytes.lfLines > 1 ? ", as do " + WholeText(bytes.lfLines - 1) + " more" : "";
+  return "line " + WholeText(bytes.firstLfLine) + " ends in LF only" + more +
+         ", while the others end CR LF; the browser reads such a line and the next as one" + fix;
+}
+
+std::string ByteOrderMarkFault() {
+  return "the file begins with a byte-order mark, which the browser reads as part of the data "
+         "file name; save it without one (as plain text, code page 437)";
+}
+
+namespace {
+
+// A header number that the data runs out before: when an editor's line ends
+// or mark are why, the report says so and how to mend it.
+double ReadHeaderNumber(TextFile& file, const std::string& layoutPath) {
+  if (AtTextEnd(file)) {
+    LayoutBytes bytes = ReadLayoutBytes(layoutPath);
+    std::string cause = LineEndFault(bytes, layoutPath);
+    if (cause.empty() && bytes.byteOrderMark) cause = ByteOrderMarkFault();
+    if (!cause.empty()) FatalErrorReport(kInputPastEnd, layoutPath + ": " + cause);
+  }
+  return ReadTextNumber(file);
+}
+
+}  // namespace
+
 TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout) {
   TextFile file = OpenTextInput(layoutPath);
   layout.dataFileName = ReadTextLine(file);
-  layout.linesPerRecord = ToInt32(ReadTextNumber(file));
-  layout.hasCountLine = ReadTextNumber(file) != 0;
+  layout.linesPerRecord = ToInt32(ReadHeaderNumber(file, layoutPath));
+  layout.hasCountLine = ReadHeaderNumber(file, layoutPath) != 0;
   layout.scriptPosition = TextPosition(file);
   if (layout.linesPerRecord < 0) {
     FatalErrorReport(kIndexOutOfRange, layoutPath + ": lines per record " +

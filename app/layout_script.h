@@ -21,7 +21,25 @@ struct RecordLayout {
 // aside, whatever directory it stands in), 0 for none.
 int32_t DatabaseOfLayout(const RecordLayout& layout);
 
+// The line ends and the start of a layout file's bytes (up to the end of its
+// data): what an editor of today may have saved that the browser, which
+// needs CR LF and code page 437, cannot read as meant.
+struct LayoutBytes {
+  std::string bytes;           // the file's data, without what follows a 1Ah
+  bool byteOrderMark = false;  // begins with the UTF-8 byte-order mark
+  int32_t crLfLines = 0;       // lines that end CR LF
+  int32_t lfLines = 0;         // lines that end in a LF alone
+  int32_t firstLfLine = 0;     // the first of them, counted as an editor counts lines
+};
+LayoutBytes ReadLayoutBytes(const std::string& layoutPath);
+// What is wrong with the line ends and how to put it right, "" when every
+// line ends CR LF.
+std::string LineEndFault(const LayoutBytes& bytes, const std::string& layoutPath);
+std::string ByteOrderMarkFault();
+
 // Opens a layout file and reads its header; the file is left at the script.
+// A header cut short by LF line ends or a byte-order mark ends the run with
+// code 62 naming that cause.
 TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout);
 
 // Opens the data file and leaves it at the first line of the record; a data
