@@ -206,10 +206,10 @@ void CheckScript(CheckRun& run) {
 }
 
 // The names of the control codes, for a warning that says which one.
-const char* const kControlNames[32] = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "TAB", "LF",
-    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+const char* const kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                       "BS",  "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                       "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                       "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 
 // Text above 7Fh that is also well-formed UTF-8 is almost surely UTF-8.
 bool LooksLikeUtf8(const std::string& line) {
@@ -240,7 +240,8 @@ bool CheckBytes(CheckRun& run) {
     if (LooksLikeUtf8(text)) {
       Report(run, line, false,
              "the line looks like UTF-8; the browser shows code page 437: convert the file with "
-             "\"iconv -f UTF-8 -t CP437 " + run.layoutPath + "\" into a new file");
+             "\"iconv -f UTF-8 -t CP437 " +
+                 run.layoutPath + "\" into a new file");
     }
     for (char c : text) {
       auto byte = Byte(c);
@@ -248,8 +249,8 @@ bool CheckBytes(CheckRun& run) {
         char code[8];
         std::snprintf(code, sizeof code, "%02Xh", byte);
         Report(run, line, false,
-               std::string("the line holds the control code ") + kControlNames[byte] + " (" +
-                   code + "), which a terminal may act on; remove it");
+               std::string("the line holds the control code ") + kControlNames[byte] + " (" + code +
+                   "), which a terminal may act on; remove it");
         break;
       }
     }

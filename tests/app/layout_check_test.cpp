@@ -108,7 +108,9 @@ const CheckCase kCheckCases[] = {
      {"rec.fex:1: error: the file begins with a byte-order mark, which the browser reads as part "
       "of the data file name; save it without one (as plain text, code page 437)"}},
     {"Utf8Text",
-     kHeader + "Gr\xC3\xB6\xC3\x9F" "e\r\nGr\x94\xE1" "e\r\n",
+     kHeader + "Gr\xC3\xB6\xC3\x9F"
+               "e\r\nGr\x94\xE1"
+               "e\r\n",
      "",
      {"rec.fex:4: warning: the line looks like UTF-8; the browser shows code page 437: convert "
       "the file with \"iconv -f UTF-8 -t CP437 rec.fex\" into a new file"}},

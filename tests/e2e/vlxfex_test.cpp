@@ -225,8 +225,9 @@ TEST_P(RenderMatchesBrowser, ForEveryRecord) {
   }
   EXPECT_EQ(seen.size(), texts.size());
   // The list's order is the browser's, row by row.
-  ToolResult listed = RunVlxfex({"list", "--sorted", Sample(std::string("plugins/") +
-                                 database.key + ".fex"), Sample("data")});
+  ToolResult listed =
+      RunVlxfex({"list", "--sorted", Sample(std::string("plugins/") + database.key + ".fex"),
+                 Sample("data")});
   EXPECT_EQ(listed.status, 0) << listed.err;
   std::vector<int> listedOrder;
   std::istringstream lines(listed.out);
@@ -254,7 +255,8 @@ const char kLinesLayout[] =
     "Flags label\r\nColour label\r\n";
 const char kObjects[] =
     "3\r\nthe Steel Chair\r\n12\r\n45\r\ngrey, \"old\"\r\n"
-    "Gr\x94\xE1" "e, big\r\n007\r\n-1\r\nx\x1B]0;t\x07\r\n"
+    "Gr\x94\xE1"
+    "e, big\r\n007\r\n-1\r\nx\x1B]0;t\x07\r\n"
     "a Rope\r\n3\r\n2\r\nhemp\r\n";
 
 struct ExportColumn {
@@ -325,7 +327,8 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
 
 bool IsPlainWholeNumber(const std::string& text) {
   size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-  return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos &&
+  return text.size() > digits &&
+         text.find_first_not_of("0123456789", digits) == std::string::npos &&
          (text[digits] != '0' || text.size() == digits + 1);
 }
 
@@ -380,8 +383,8 @@ TEST_F(ExportGame, CsvAndJsonHoldWhatTheRecordTextShows) {
       for (size_t c = 0; c < layout.columns.size(); ++c) {
         std::string shown = ShownValue(text, layout.columns[c].shownBy);
         std::string utf8 = Cp437ToUtf8(shown);
-        const std::string where = std::string(layout.file) + " record " +
-                                  std::to_string(record) + " " + layout.columns[c].title;
+        const std::string where = std::string(layout.file) + " record " + std::to_string(record) +
+                                  " " + layout.columns[c].title;
         EXPECT_EQ(row[c + 2], utf8) << where;
         const nlohmann::ordered_json& value = object[layout.columns[c].title];
         if (IsPlainWholeNumber(shown)) {
@@ -393,9 +396,9 @@ TEST_F(ExportGame, CsvAndJsonHoldWhatTheRecordTextShows) {
     }
   }
   // The name as stored, in UTF-8; the hostile colour comes out as glyphs.
-  std::string firstLine = RunVlxfex({"export", "--format", "jsonl", "--all-fields",
-                                    Path("fields.fex"), Path("data")})
-                              .out;
+  std::string firstLine =
+      RunVlxfex({"export", "--format", "jsonl", "--all-fields", Path("fields.fex"), Path("data")})
+          .out;
   nlohmann::json second = nlohmann::json::parse(firstLine.substr(0, firstLine.find('\n')));
   EXPECT_EQ(second["name"], "the Steel Chair");
   EXPECT_EQ(second["field 4"], "grey, \"old\"");
@@ -426,9 +429,13 @@ TEST_F(ExportGame, ExportRefusesAMissingOrUnknownFormat) {
 TEST_F(ExportGame, ListInRecordAndBrowserOrderWithListNames) {
   ToolResult inOrder = RunVlxfex({"list", Path("fields.fex"), Path("data")});
   EXPECT_EQ(inOrder.status, 0) << inOrder.err;
-  EXPECT_EQ(inOrder.out, "1\tSteel Chair\n2\tGr\x94\xE1" "e, big\n3\tRope\n");
+  EXPECT_EQ(inOrder.out,
+            "1\tSteel Chair\n2\tGr\x94\xE1"
+            "e, big\n3\tRope\n");
   ToolResult sorted = RunVlxfex({"list", "--sorted", Path("fields.fex"), Path("data")});
-  EXPECT_EQ(sorted.out, "2\tGr\x94\xE1" "e, big\n3\tRope\n1\tSteel Chair\n");
+  EXPECT_EQ(sorted.out,
+            "2\tGr\x94\xE1"
+            "e, big\n3\tRope\n1\tSteel Chair\n");
   ToolResult utf8 = RunVlxfex({"list", "--utf8", Path("fields.fex"), Path("data")});
   EXPECT_EQ(utf8.out, "1\tSteel Chair\n2\tGr\u00f6\u00dfe, big\n3\tRope\n");
 }
@@ -439,11 +446,13 @@ TEST_F(ExportGame, RenderFindsListedTypedAndAnyCaseNames) {
     int record;
   };
   const NameCase cases[] = {
-      {"the Steel Chair", 1},        // as stored
-      {"Steel Chair", 1},            // as the list shows it
-      {"steel CHAIR", 1},            // case does not matter without an exact match
+      {"the Steel Chair", 1},       // as stored
+      {"Steel Chair", 1},           // as the list shows it
+      {"steel CHAIR", 1},           // case does not matter without an exact match
       {"Gr\u00f6\u00dfe, big", 2},  // typed in a UTF-8 shell
-      {"Gr\x94\xE1" "e, big", 2},      // code page 437 as stored
+      {"Gr\x94\xE1"
+       "e, big",
+       2},                          // code page 437 as stored
       {"GR\u00d6\u00dfE, BIG", 2},  // capitals of both kinds
       {"rope", 3},
   };
@@ -479,7 +488,8 @@ TerminalRun RunVlxfexOnTerminal(const std::vector<std::string>& args) {
   }
   TerminalRun run;
   char buffer[4096];
-  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;) run.output.append(buffer, got);
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, got);
   close(master);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -504,7 +514,8 @@ std::string FirstControlCode(const std::string& text) {
 TEST(Vlxfex, NoControlCodeReachesATerminal) {
   TempWorkDir dir;
   const std::string hostile =
-      "\x1B]0;owned\x07\x1B]52;c;ZWNobyBvd25lZA==\x07\x9B" "2J\x1B[31mred";
+      "\x1B]0;owned\x07\x1B]52;c;ZWNobyBvd25lZA==\x07\x9B"
+      "2J\x1B[31mred";
   std::string dives = ReadFileBytes(Sample("data/dives.dat"));
   size_t nameStart = dives.find("\r\n") + 2;
   dives.replace(nameStart, dives.find("\r\n", nameStart) - nameStart, hostile);
@@ -522,8 +533,7 @@ TEST(Vlxfex, NoControlCodeReachesATerminal) {
   EXPECT_EQ(RunVlxfex({"render", "--utf8", layout, data, "1"}).out, shown.output);
   size_t lines = 0;
   for (size_t at = 0; (at = raw.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-  EXPECT_EQ(static_cast<size_t>(std::count(shown.output.begin(), shown.output.end(), '\n')),
-            lines);
+  EXPECT_EQ(static_cast<size_t>(std::count(shown.output.begin(), shown.output.end(), '\n')), lines);
   // --raw to a terminal is the browser's bytes, as asked.
   EXPECT_EQ(RunVlxfexOnTerminal({"render", "--raw", layout, data, "1"}).output, raw);
 

@@ -123,8 +123,8 @@ void WriteRecord(Table& table, int32_t record, const std::vector<std::string>& v
   } else {
     if (table.options.format == TableFormat::kJson) table.out += record > 1 ? "," : "";
     if (table.options.format == TableFormat::kJson) table.out += table.lineEnd;
-    table.out += "{\"record\":" + std::to_string(record) + ",\"name\":" +
-                 json(Cp437ToUtf8(name)).dump();
+    table.out +=
+        "{\"record\":" + std::to_string(record) + ",\"name\":" + json(Cp437ToUtf8(name)).dump();
   }
   for (size_t c = 0; c < table.columns.size(); ++c) {
     const ColumnSource& source = table.sources[c];
@@ -132,8 +132,8 @@ void WriteRecord(Table& table, int32_t record, const std::vector<std::string>& v
     const std::string& text = value ? value->text : values[source.index - 1];
     if (csv) {
       table.out += ",";
-      table.out += value && value->isBits ? std::to_string(value->bits)
-                                          : CsvField(Cp437ToUtf8(text));
+      table.out +=
+          value && value->isBits ? std::to_string(value->bits) : CsvField(Cp437ToUtf8(text));
     } else {
       table.out += "," + table.columns[c].key + ":";
       table.out += value && value->isBits ? json(value->bits).dump() : JsonValue(text).dump();
