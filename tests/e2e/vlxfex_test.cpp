@@ -552,7 +552,11 @@ TEST(Vlxfex, NoControlCodeReachesATerminal) {
   EXPECT_EQ(FirstControlCode(checked.err), "");
   EXPECT_NE(checked.err.find(":4: warning: line \"  1 - \u2190]0;t\u2022\" is dropped"),
             std::string::npos)
-      << checked.err;
+      << checked.err;  // So does one naming a data file whose name begins with a byte-order mark.
+  WriteFileBytes("marked.fex", "\xEF\xBB\xBFx.dat\r\n1\r\n0\r\nx\r\n");
+  ToolResult marked = RunVlxfex({"check", (dir.path() / "marked.fex").string(), data});
+  EXPECT_NE(marked.err.find("data/\u2229\u2557\u2510x.dat cannot be read"), std::string::npos)
+      << marked.err;
 }
 
 TEST(Vlxfex, BrowserNamesLfLineEndsOfALayout) {

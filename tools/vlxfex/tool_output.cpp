@@ -67,12 +67,12 @@ std::string VisibleText(std::string_view message) {
       text += '\n';
       ++at;
     } else if (DecodeUtf8(message, next, codePoint) && codePoint >= 0x20 && codePoint != 0x7F &&
-               !(codePoint >= 0x80 && codePoint < 0xA0)) {
+               !(codePoint >= 0x80 && codePoint < 0xA0) && codePoint != 0xFEFF) {
       text.append(message.substr(at, next - at));
       at = next;
     } else {
-      // A control code or a byte of no UTF-8 sequence: the glyph the
-      // browser would show for it.
+      // A control code, a byte of no UTF-8 sequence or a byte-order mark
+      // (which shows as nothing): the glyph the browser would show for it.
       AppendUtf8(text, Cp437Glyph(static_cast<uint8_t>(message[at])));
       ++at;
     }

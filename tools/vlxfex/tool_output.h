@@ -20,8 +20,9 @@ OutputForm ChooseOutputForm(bool raw, bool utf8);
 std::string TerminalText(std::string_view recordText);
 
 // A message for standard error: well-formed UTF-8 (a host path, a name typed
-// in the shell) stays, control codes (C0, DEL, C1) and bytes that are not
-// UTF-8 become their code page 437 glyphs; line ends stay.
+// in the shell) stays; control codes (C0, DEL, C1), bytes that are not
+// UTF-8 and a byte-order mark become their code page 437 glyphs; line ends
+// stay.
 std::string VisibleText(std::string_view message);
 
 // Record text written through the browser's text-file code: straight to
