@@ -4,16 +4,24 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
+#include "app/database_files.h"
 #include "app/layout_script.h"
 #include "app/record_view.h"
+#include "kit/cp437.h"
 #include "kit/dos_file.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
 
 namespace {
+
+uint8_t Byte(char c) {
+  return static_cast<uint8_t>(c);
+}
 
 struct CheckRun {
   const std::string& layoutPath;
@@ -56,7 +64,8 @@ bool IsWholeNumberText(const std::string& token) {
 
 // Reads one header number and its line; false when the file ends first.
 // A number that is not whole is reported and left unknown.
-bool ReadHeaderNumber(CheckRun& run, const char* what, double& value, bool& whole, int32_t& line) {
+bool ReadHeaderNumber(CheckRun& run, const char* what, const char* meaning, double& value,
+                      bool& whole, int32_t& line) {
   if (AtTextEnd(run.file)) {
     Report(run, 0, true, std::string("the file ends before its ") + what);
     return false;
@@ -66,8 +75,12 @@ bool ReadHeaderNumber(CheckRun& run, const char* what, double& value, bool& whol
   value = ReadTextNumber(run.file);
   std::string token = RawToken(run.layoutPath, from, TextPosition(run.file));
   whole = IsWholeNumberText(token) && std::fabs(value) <= std::numeric_limits<int32_t>::max();
-  if (!whole)
+  if (!whole && token.find_first_of("0123456789") == std::string::npos) {
+    Report(run, line, true,
+           "line " + std::to_string(line) + " must be " + meaning + ", not " + Quoted(token));
+  } else if (!whole) {
     Report(run, line, true, std::string(what) + " " + Quoted(token) + " is not a whole number");
+  }
   return true;
 }
 
@@ -80,14 +93,18 @@ bool CheckHeader(CheckRun& run) {
   ReadTextLine(run.file);
   double lines = 0, flag = 0;
   bool whole = false;
-  if (!ReadHeaderNumber(run, "lines per record (L)", lines, whole, run.linesLine)) return false;
+  if (!ReadHeaderNumber(run, "lines per record (L)", "the number of lines per record (L)", lines,
+                        whole, run.linesLine))
+    return false;
   if (whole && lines < 1) {
     Report(run, run.linesLine, true, "lines per record (L) must be at least 1");
   } else if (whole) {
     run.linesKnown = true;
     run.linesPerRecord = static_cast<int32_t>(lines);
   }
-  if (!ReadHeaderNumber(run, "header flag (H)", flag, whole, run.flagLine)) return false;
+  if (!ReadHeaderNumber(run, "header flag (H)", "the header flag (H), 0 or 1", flag, whole,
+                        run.flagLine))
+    return false;
   run.hasCountLine = flag != 0;
   return true;
 }
@@ -98,6 +115,12 @@ std::string NumberedTextReason(const std::string& line) {
   size_t digits = line.find_first_not_of("+-0123456789");
   if (digits != std::string::npos && std::string(".eEdD").find(line[digits]) != std::string::npos) {
     return "its number has a fraction or an exponent";
+  }
+  if (line[0] == '+') return "its number has a plus sign; write it without one";
+  size_t first = line[0] == '-' ? 1 : 0;
+  if (line.size() > first + 1 && line[first] == '0' && std::isdigit(Byte(line[first + 1]))) {
+    return "its number has a leading zero; write it without one, as \"" +
+           TrimLeftBlanks(NumberToText(TextToNumber(line))) + " - \"";
   }
   return "its number is not followed by \" - \"";
 }
@@ -140,6 +163,16 @@ void CheckFieldBlock(CheckRun& run, double fieldNumber, int32_t blockLine) {
     int32_t line = run.nextLine;
     std::string body = ExpandTabs(NextLine(run));
     if (body.empty()) return;
+    double bodyField = 0;
+    if (ClassifyScriptLine(body, bodyField) == ScriptLineKind::kFieldBlock) {
+      // Only an empty line ends a block, so this heading is shown as text.
+      std::string inner = TrimLeftBlanks(NumberToText(bodyField));
+      Report(run, line, false,
+             "field " + inner + " is shown as text of field " +
+                 TrimLeftBlanks(NumberToText(fieldNumber)) +
+                 "'s block, not as a field: put an empty line before " + Quoted(body));
+      continue;
+    }
     CheckBodyLine(run, body, line);
   }
 }
@@ -170,6 +203,75 @@ void CheckScript(CheckRun& run) {
         break;
     }
   }
+}
+
+// The names of the control codes, for a warning that says which one.
+const char* const kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                       "BS",  "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                       "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                       "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+
+// Text above 7Fh that is also well-formed UTF-8 is almost surely UTF-8.
+bool LooksLikeUtf8(const std::string& line) {
+  bool high = false;
+  for (size_t at = 0; at < line.size();) {
+    char32_t codePoint = 0;
+    if (!DecodeUtf8(line, at, codePoint)) return false;
+    high = high || codePoint >= 0x80;
+  }
+  return high;
+}
+
+// The traps of an editor in the file's bytes: line ends, a byte-order mark,
+// UTF-8 text and control codes, each line as the browser counts lines.
+// False when the line ends leave nothing else worth checking.
+bool CheckBytes(CheckRun& run) {
+  LayoutBytes bytes = ReadLayoutBytes(run.layoutPath);
+  if (bytes.byteOrderMark) Report(run, 1, true, ByteOrderMarkFault());
+  std::string lineEnds = LineEndFault(bytes, run.layoutPath);
+  if (!lineEnds.empty()) Report(run, bytes.crLfLines == 0 ? 1 : bytes.firstLfLine, true, lineEnds);
+  if (bytes.crLfLines == 0 && bytes.lfLines > 0) return false;
+  size_t start = bytes.byteOrderMark ? 3 : 0;
+  for (int32_t line = 1; start < bytes.bytes.size() || line == 1; ++line) {
+    size_t end = bytes.bytes.find('\r', start);
+    if (end == std::string::npos) end = bytes.bytes.size();
+    std::string text = bytes.bytes.substr(start, end - start);
+    start = end + (bytes.bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    if (LooksLikeUtf8(text)) {
+      Report(run, line, false,
+             "the line looks like UTF-8; the browser shows code page 437: convert the file with "
+             "\"iconv -f UTF-8 -t CP437 " +
+                 run.layoutPath + "\" into a new file");
+    }
+    for (char c : text) {
+      auto byte = Byte(c);
+      if (byte < 0x20 && c != '\t' && c != '\n') {
+        char code[8];
+        std::snprintf(code, sizeof code, "%02Xh", byte);
+        Report(run, line, false,
+               std::string("the line holds the control code ") + kControlNames[byte] + " (" + code +
+                   "), which a terminal may act on; remove it");
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+// A layout for one of the six data files that counts its records in other
+// lines than the browser does is most likely another database's layout.
+void CheckDatabase(CheckRun& run, const std::string& dataFileName) {
+  RecordLayout layout;
+  layout.dataFileName = dataFileName;
+  int32_t database = DatabaseOfLayout(layout);
+  if (database == 0 || !run.linesKnown) return;
+  const DatabaseFiles& files = DatabaseTable(database);
+  if (files.linesPerRecord == run.linesPerRecord) return;
+  Report(run, run.linesLine, false,
+         "L is " + std::to_string(run.linesPerRecord) + ", but " + dataFileName +
+             " is the data file of the " + files.key + " database, whose records the browser " +
+             "reads as " + std::to_string(files.linesPerRecord) +
+             " lines: line 1 or line 2 is another database's");
 }
 
 void CheckDataFile(CheckRun& run, const std::string& dataPath) {
@@ -208,6 +310,10 @@ void CheckDataFile(CheckRun& run, const std::string& dataPath) {
 std::vector<LayoutDiagnostic> CheckLayoutFile(const std::string& layoutPath,
                                               const std::string& dataDirectory) {
   CheckRun run{layoutPath, OpenTextInput(layoutPath)};
+  if (!CheckBytes(run)) {
+    CloseTextFile(run.file);
+    return run.found;
+  }
   bool headerRead = CheckHeader(run);
   if (headerRead) CheckScript(run);
   CloseTextFile(run.file);
@@ -215,6 +321,7 @@ std::vector<LayoutDiagnostic> CheckLayoutFile(const std::string& layoutPath,
     TextFile layout = OpenTextInput(layoutPath);
     std::string dataFileName = ReadTextLine(layout);
     CloseTextFile(layout);
+    CheckDatabase(run, dataFileName);
     CheckDataFile(run, dataDirectory + dataFileName);
   }
   return run.found;

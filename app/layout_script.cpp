@@ -8,7 +8,9 @@
 #include <cmath>
 
 #include "app/block_scanner.h"
+#include "app/database_files.h"
 #include "app/record_view.h"
+#include "kit/dos_file.h"
 #include "kit/fatal_error.h"
 #include "kit/text_rules.h"
 
@@ -27,16 +29,50 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// One run of the display script over one record.
+// One run of the display script over one record. A run either writes the
+// record text (output) or collects what the text would show (shown), so
+// that both come from the same walk of the script.
 struct ScriptRun {
   TextFile& layoutFile;
   const std::string& layoutPath;
   const RecordLayout& layout;
   const std::vector<std::string>& values;
-  TextFile& output;
+  TextFile* output;
+  std::vector<ShownValue>* shown;
   int64_t linesRead = 0;
   int32_t firstLine = 0;  // line number of the first script line, found on the first fault
 };
+
+void Write(ScriptRun& run, const std::string& text, bool endLine) {
+  if (run.output) WriteText(*run.output, text, endLine);
+}
+
+void PadTo(ScriptRun& run, int32_t column) {
+  if (run.output) PadToColumn(*run.output, column);
+}
+
+void Show(ScriptRun& run, ShownValue value) {
+  if (run.shown) run.shown->push_back(std::move(value));
+}
+
+// The title of a field block: its heading after "n - ".
+std::string FieldTitle(const std::string& heading, double fieldNumber) {
+  std::string title = TrimBlanks(heading.substr(WholeText(fieldNumber).size() + 3));
+  return title.empty() ? "field " + WholeText(fieldNumber) : title;
+}
+
+// The label of a bit line: the text after its bit number or range.
+std::string BitLabel(const std::string& line, const BitLine& bits) {
+  size_t from = bits.kind == BodyLineKind::kBitRange ? static_cast<size_t>(FindText(11, line, "-"))
+                                                     : size_t{9};
+  from = std::min(from, line.size());
+  from = line.find_first_not_of(' ', from);
+  if (from != std::string::npos) from = line.find_first_not_of("+-.0123456789", from);
+  std::string label = from == std::string::npos ? "" : TrimBlanks(line.substr(from));
+  if (!label.empty()) return label;
+  if (bits.kind == BodyLineKind::kSingleBit) return "bit " + WholeText(bits.first);
+  return "bits " + WholeText(bits.first) + "-" + WholeText(bits.last);
+}
 
 std::string NextScriptLine(ScriptRun& run) {
   ++run.linesRead;
@@ -51,11 +87,11 @@ int32_t CurrentLineNumber(ScriptRun& run) {
 }
 
 void WriteFault(ScriptRun& run, const std::string& fault) {
-  WriteText(run.output, FaultLine(run.layoutPath, CurrentLineNumber(run), fault), true);
+  if (run.output) Write(run, FaultLine(run.layoutPath, CurrentLineNumber(run), fault), true);
 }
 
 void RunLineBlock(ScriptRun& run, const std::string& line) {
-  WriteText(run.output, line, true);
+  Write(run, line, true);
   int32_t blockLine = CurrentLineNumber(run);
   for (int32_t i = 0; i <= run.layout.linesPerRecord; ++i) {
     if (AtTextEnd(run.layoutFile)) {
@@ -65,17 +101,23 @@ void RunLineBlock(ScriptRun& run, const std::string& line) {
     }
     std::string next = NextScriptLine(run);
     if (i == 0) {
-      WriteText(run.output, next, true);  // the heading keeps its TABs
+      Write(run, next, true);  // the heading keeps its TABs
       continue;
     }
-    WriteText(run.output, ExpandTabs(next), false);
-    PadToColumn(run.output, kLabelValueColumn);
-    WriteText(run.output, "[ " + run.values[static_cast<size_t>(i - 1)] + " ]", true);
+    std::string label = ExpandTabs(next);
+    const std::string& value = run.values[static_cast<size_t>(i - 1)];
+    Write(run, label, false);
+    PadTo(run, kLabelValueColumn);
+    Write(run, "[ " + value + " ]", true);
+    std::string title = TrimBlanks(label);
+    Show(run, {title.empty() ? "field " + WholeText(i) : title, i, false, value, 0});
   }
 }
 
 // The state of one field block's bit lines.
 struct FieldState {
+  std::string title;
+  int32_t number = 0;
   std::string value;
   bool valid = false;      // the field number names a record line
   bool bitsKnown = false;  // the value fits 32 bits
@@ -86,7 +128,7 @@ struct FieldState {
 void RunBitLine(ScriptRun& run, const std::string& line, const BitLine& bitLine,
                 FieldState& field) {
   if (!field.valid) {
-    WriteText(run.output, line, true);
+    Write(run, line, true);
     return;
   }
   if (bitLine.kind == BodyLineKind::kBitRange && !bitLine.hasDash) {
@@ -106,14 +148,18 @@ void RunBitLine(ScriptRun& run, const std::string& line, const BitLine& bitLine,
       field.valueFlagged = true;
     }
   }
-  WriteText(run.output, line, false);
-  PadToColumn(run.output, kBitValueColumn);
-  WriteText(run.output, "[", false);
-  WriteNumber(run.output, value,
-              bitLine.kind == BodyLineKind::kBitRange ? NumberForm::kFull : NumberForm::kShort,
-              false);
-  WriteText(run.output, "]", true);
+  Write(run, line, false);
+  PadTo(run, kBitValueColumn);
+  Write(run, "[", false);
+  if (run.output) {
+    WriteNumber(*run.output, value,
+                bitLine.kind == BodyLineKind::kBitRange ? NumberForm::kFull : NumberForm::kShort,
+                false);
+  }
+  Write(run, "]", true);
   if (!fault.empty()) WriteFault(run, fault);
+  if (run.shown)
+    Show(run, {field.title + ": " + BitLabel(line, bitLine), field.number, true, "", value});
 }
 
 void RunFieldBlock(ScriptRun& run, const std::string& line, double fieldNumber) {
@@ -121,9 +167,14 @@ void RunFieldBlock(ScriptRun& run, const std::string& line, double fieldNumber) 
   int32_t lines = run.layout.linesPerRecord;
   field.valid = fieldNumber >= 1 && fieldNumber <= lines;
   if (field.valid) {
+    field.number = static_cast<int32_t>(fieldNumber);
     field.value = run.values[static_cast<size_t>(fieldNumber) - 1];
     field.bitsKnown = FieldBits(field.value, field.bits);
-    WriteText(run.output, line + " [" + field.value + "]", true);
+    Write(run, line + " [" + field.value + "]", true);
+    if (run.shown) {
+      field.title = FieldTitle(line, fieldNumber);
+      Show(run, {field.title, field.number, false, field.value, 0});
+    }
   } else {
     WriteFault(run, FieldNumberFault(fieldNumber, lines));
   }
@@ -133,13 +184,13 @@ void RunFieldBlock(ScriptRun& run, const std::string& line, double fieldNumber) 
     BitLine bitLine = ParseBodyLine(body);
     switch (bitLine.kind) {
       case BodyLineKind::kEmpty:
-        WriteText(run.output, "", true);
+        Write(run, "", true);
         return;
       case BodyLineKind::kTooShort:
         WriteFault(run, ShortBodyLineFault(body));
         break;
       case BodyLineKind::kPlain:
-        WriteText(run.output, body, true);
+        Write(run, body, true);
         break;
       case BodyLineKind::kSingleBit:
       case BodyLineKind::kBitRange:
@@ -154,7 +205,7 @@ void RunScriptLine(ScriptRun& run, const std::string& line) {
   switch (ClassifyScriptLine(line, fieldNumber)) {
     case ScriptLineKind::kEmpty:
     case ScriptLineKind::kText:
-      WriteText(run.output, line, true);
+      Write(run, line, true);
       break;
     case ScriptLineKind::kLineBlock:
       RunLineBlock(run, line);
@@ -184,11 +235,76 @@ std::string ExpandTabs(const std::string& text) {
   return result;
 }
 
+int32_t DatabaseOfLayout(const RecordLayout& layout) {
+  std::string name = layout.dataFileName;
+  size_t separator = name.find_last_of("/\\");
+  if (separator != std::string::npos) name.erase(0, separator + 1);
+  name = ToLowerCase(name);
+  for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
+    if (name == std::string(DatabaseTable(database).key) + ".dat") return database;
+  }
+  return 0;
+}
+
+LayoutBytes ReadLayoutBytes(const std::string& layoutPath) {
+  LayoutBytes layout;
+  DosFile file = OpenDosFile(layoutPath, OpenMode::kRead);
+  std::string& bytes = layout.bytes;
+  char block[16 * 1024];
+  for (int64_t got; (got = ReadBytes(file, block, sizeof block)) > 0;)
+    bytes.append(block, static_cast<size_t>(got));
+  CloseDosFile(file);
+  bytes.resize(std::min(bytes.size(), bytes.find('\x1A')));
+  layout.byteOrderMark = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+  int32_t line = 1;
+  for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
+    if (at > 0 && bytes[at - 1] == '\r') {
+      ++layout.crLfLines;
+    } else {
+      ++layout.lfLines;
+      if (layout.firstLfLine == 0) layout.firstLfLine = line;
+    }
+    ++line;
+  }
+  return layout;
+}
+
+std::string LineEndFault(const LayoutBytes& bytes, const std::string& layoutPath) {
+  if (bytes.lfLines == 0) return "";
+  std::string fix = "; convert the file with \"unix2dos " + layoutPath +
+                    "\" or save it with DOS (CR LF) line ends";
+  if (bytes.crLfLines == 0) return "its lines end in LF only, but the browser needs CR LF" + fix;
+  std::string more = bytes.lfLines > 1 ? ", as do " + WholeText(bytes.lfLines - 1) + " more" : "";
+  return "line " + WholeText(bytes.firstLfLine) + " ends in LF only" + more +
+         ", while the others end CR LF; the browser reads such a line and the next as one" + fix;
+}
+
+std::string ByteOrderMarkFault() {
+  return "the file begins with a byte-order mark, which the browser reads as part of the data "
+         "file name; save it without one (as plain text, code page 437)";
+}
+
+namespace {
+
+// A header number that the data runs out before: when an editor's line ends
+// or mark are why, the report says so and how to mend it.
+double ReadHeaderNumber(TextFile& file, const std::string& layoutPath) {
+  if (AtTextEnd(file)) {
+    LayoutBytes bytes = ReadLayoutBytes(layoutPath);
+    std::string cause = LineEndFault(bytes, layoutPath);
+    if (cause.empty() && bytes.byteOrderMark) cause = ByteOrderMarkFault();
+    if (!cause.empty()) FatalErrorReport(kInputPastEnd, layoutPath + ": " + cause);
+  }
+  return ReadTextNumber(file);
+}
+
+}  // namespace
+
 TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout) {
   TextFile file = OpenTextInput(layoutPath);
   layout.dataFileName = ReadTextLine(file);
-  layout.linesPerRecord = ToInt32(ReadTextNumber(file));
-  layout.hasCountLine = ReadTextNumber(file) != 0;
+  layout.linesPerRecord = ToInt32(ReadHeaderNumber(file, layoutPath));
+  layout.hasCountLine = ReadHeaderNumber(file, layoutPath) != 0;
   layout.scriptPosition = TextPosition(file);
   if (layout.linesPerRecord < 0) {
     FatalErrorReport(kIndexOutOfRange, layoutPath + ": lines per record " +
@@ -226,16 +342,32 @@ std::vector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& la
   return values;
 }
 
+namespace {
+
+void RunScript(ScriptRun& run) {
+  if (AtTextEnd(run.layoutFile)) {
+    FatalErrorReport(kInputPastEnd,
+                     run.layoutPath + " holds no script line after its header lines");
+  }
+  do {
+    RunScriptLine(run, ExpandTabs(NextScriptLine(run)));
+  } while (!AtTextEnd(run.layoutFile));
+}
+
+}  // namespace
+
 void RunDisplayScript(TextFile& layoutFile, const std::string& layoutPath,
                       const RecordLayout& layout, const std::vector<std::string>& values,
                       TextFile& output) {
-  if (AtTextEnd(layoutFile)) {
-    FatalErrorReport(kInputPastEnd, layoutPath + " holds no script line after its header lines");
-  }
-  ScriptRun run{layoutFile, layoutPath, layout, values, output};
-  do {
-    RunScriptLine(run, ExpandTabs(NextScriptLine(run)));
-  } while (!AtTextEnd(layoutFile));
+  ScriptRun run{layoutFile, layoutPath, layout, values, &output, nullptr};
+  RunScript(run);
+}
+
+void ListShownValues(TextFile& layoutFile, const std::string& layoutPath,
+                     const RecordLayout& layout, const std::vector<std::string>& values,
+                     std::vector<ShownValue>& shown) {
+  ScriptRun run{layoutFile, layoutPath, layout, values, nullptr, &shown};
+  RunScript(run);
 }
 
 RecordSource ReadRecordSource(const std::string& layoutPath, const std::string& dataDirectory,

@@ -17,7 +17,29 @@ struct RecordLayout {
   int64_t scriptPosition = 0;  // file offset of the first script line
 };
 
+// The database 1..6 whose data file the layout names (its file name, case
+// aside, whatever directory it stands in), 0 for none.
+int32_t DatabaseOfLayout(const RecordLayout& layout);
+
+// The line ends and the start of a layout file's bytes (up to the end of its
+// data): what an editor of today may have saved that the browser, which
+// needs CR LF and code page 437, cannot read as meant.
+struct LayoutBytes {
+  std::string bytes;           // the file's data, without what follows a 1Ah
+  bool byteOrderMark = false;  // begins with the UTF-8 byte-order mark
+  int32_t crLfLines = 0;       // lines that end CR LF
+  int32_t lfLines = 0;         // lines that end in a LF alone
+  int32_t firstLfLine = 0;     // the first of them, counted as an editor counts lines
+};
+LayoutBytes ReadLayoutBytes(const std::string& layoutPath);
+// What is wrong with the line ends and how to put it right, "" when every
+// line ends CR LF.
+std::string LineEndFault(const LayoutBytes& bytes, const std::string& layoutPath);
+std::string ByteOrderMarkFault();
+
 // Opens a layout file and reads its header; the file is left at the script.
+// A header cut short by LF line ends or a byte-order mark ends the run with
+// code 62 naming that cause.
 TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout);
 
 // Opens the data file and leaves it at the first line of the record; a data
@@ -35,6 +57,21 @@ std::vector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& la
 void RunDisplayScript(TextFile& layoutFile, const std::string& layoutPath,
                       const RecordLayout& layout, const std::vector<std::string>& values,
                       TextFile& output);
+
+// One value the record text shows: a field block's value, a line block's
+// value, or the value of one bit line.
+struct ShownValue {
+  std::string title;        // the field's title, "title: bit label", or the label line
+  int32_t fieldNumber = 0;  // the record line it comes from
+  bool isBits = false;      // a bit line: bits holds the value, text is empty
+  std::string text;         // the record line as the text shows it
+  uint32_t bits = 0;
+};
+// Walks the display script as RunDisplayScript does and lists, in script
+// order, what the record text would show, instead of writing it.
+void ListShownValues(TextFile& layoutFile, const std::string& layoutPath,
+                     const RecordLayout& layout, const std::vector<std::string>& values,
+                     std::vector<ShownValue>& shown);
 
 // A record ready to be written: its layout file open at the script, and its
 // values read and the data file closed.

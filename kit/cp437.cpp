@@ -2,6 +2,8 @@
 // terminals that have only ASCII and perhaps the VT100 line-drawing set.
 #include "kit/cp437.h"
 
+#include <array>
+
 namespace {
 
 // clang-format off
@@ -89,4 +91,89 @@ Cp437Fallback Cp437FallbackOf(uint8_t byte) {
   if (byte == 0xF8) lineDrawing = 'f';  // degree
   if (byte == 0xFA) lineDrawing = '~';
   return {lineDrawing, kHighAscii[byte - 0x80]};
+}
+
+void AppendUtf8(std::string& text, char32_t codePoint) {
+  auto add = [&text](uint32_t byte) { text += static_cast<char>(byte); };
+  uint32_t c = codePoint;
+  if (c < 0x80) {
+    add(c);
+  } else if (c < 0x800) {
+    add(0xC0 | (c >> 6));
+    add(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    add(0xE0 | (c >> 12));
+    add(0x80 | ((c >> 6) & 0x3F));
+    add(0x80 | (c & 0x3F));
+  } else {
+    add(0xF0 | (c >> 18));
+    add(0x80 | ((c >> 12) & 0x3F));
+    add(0x80 | ((c >> 6) & 0x3F));
+    add(0x80 | (c & 0x3F));
+  }
+}
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+  // Export converts every value of every record, so each glyph is encoded once.
+  static const std::array<std::string, 256> kEncoded = [] {
+    std::array<std::string, 256> encoded;
+    for (int byte = 0; byte < 256; ++byte)
+      AppendUtf8(encoded[static_cast<size_t>(byte)], Cp437Glyph(static_cast<uint8_t>(byte)));
+    return encoded;
+  }();
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      text += kEncoded[byte];
+    }
+  }
+  return text;
+}
+
+bool DecodeUtf8(std::string_view text, size_t& at, char32_t& codePoint) {
+  if (at >= text.size()) return false;
+  auto byte = [&text](size_t i) { return static_cast<uint8_t>(text[i]); };
+  uint8_t lead = byte(at);
+  size_t length = 0;
+  char32_t value = 0;
+  char32_t least = 0;
+  if (lead < 0x80) {
+    codePoint = lead;
+    ++at;
+    return true;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, value = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, value = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, value = lead & 0x07u, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (text.size() - at < length) return false;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return false;
+    value = (value << 6) | (byte(at + i) & 0x3Fu);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  codePoint = value;
+  at += length;
+  return true;
+}
+
+bool Utf8ToCp437(std::string_view text, std::string& bytes) {
+  std::string converted;
+  for (size_t at = 0; at < text.size();) {
+    char32_t codePoint = 0;
+    if (!DecodeUtf8(text, at, codePoint)) return false;
+    int byte = Cp437FromUnicode(codePoint);
+    if (byte < 0) return false;
+    converted += static_cast<char>(byte);
+  }
+  bytes = std::move(converted);
+  return true;
 }

@@ -2,7 +2,10 @@
 // what a terminal without UTF-8 gets instead (line drawing or close ASCII).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The standard IBM437 glyph; 00h shows as a blank, 01h-1Fh and 7Fh are the
 // pictures (smiley, house), never control codes.
@@ -19,3 +22,16 @@ struct Cp437Fallback {
   char ascii;
 };
 Cp437Fallback Cp437FallbackOf(uint8_t byte);
+
+// Text in code page 437 as UTF-8: every byte as its glyph, so no byte ever
+// becomes a control code.
+std::string Cp437ToUtf8(std::string_view bytes);
+// Appends codePoint in UTF-8.
+void AppendUtf8(std::string& text, char32_t codePoint);
+// Reads one well-formed UTF-8 sequence at text[at] (no overlong form, no
+// surrogate, nothing above U+10FFFF) and moves at past it; false, with at
+// unchanged, for anything else.
+bool DecodeUtf8(std::string_view text, size_t& at, char32_t& codePoint);
+// UTF-8 text as code page 437 bytes; false when the text is not UTF-8 or
+// holds a character the code page lacks.
+bool Utf8ToCp437(std::string_view text, std::string& bytes);

@@ -1,6 +1,7 @@
 // vlxfex: the record layout tool. Renders a record's text exactly as the
-// browser writes it, and checks a layout file (and its data file) for what
-// the browser would drop or flag.
+// browser writes it, exports and lists a database through its layout, and
+// checks a layout file (and its data file) for what the browser would drop
+// or flag.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +11,13 @@
 
 #include "app/layout_check.h"
 #include "app/layout_script.h"
+#include "kit/cp437.h"
 #include "kit/fatal_error.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
+#include "tools/vlxfex/record_names.h"
+#include "tools/vlxfex/record_table.h"
+#include "tools/vlxfex/tool_output.h"
 
 namespace {
 
@@ -21,19 +26,31 @@ constexpr int kFindings = 1;
 constexpr int kUsage = 2;
 
 const char* const kHelp =
-    "Usage: vlxfex render LAYOUT DATADIR RECORD\n"
-    "       vlxfex render --all LAYOUT DATADIR\n"
+    "Usage: vlxfex render [--raw|--utf8] LAYOUT DATADIR RECORD\n"
+    "       vlxfex render --all [--raw|--utf8] LAYOUT DATADIR\n"
+    "       vlxfex export --format csv|json|jsonl [--all-fields] LAYOUT DATADIR\n"
+    "       vlxfex list [--sorted] [--raw|--utf8] LAYOUT DATADIR\n"
     "       vlxfex check [--strict] LAYOUT [DATADIR]\n"
     "       vlxfex --help | --version\n"
     "\n"
-    "render  writes the record text of RECORD (a record number from 1, or a\n"
-    "        record's display name as stored, first match) to standard output,\n"
-    "        byte for byte what the browser shows; --all writes every record of\n"
-    "        the data file, separated by a form feed.\n"
+    "render  writes the record text of RECORD to standard output: a record\n"
+    "        number from 1, or a record's name as stored or as the browser's\n"
+    "        list shows it (typed in UTF-8 or code page 437; case does not\n"
+    "        matter when no name matches exactly); --all writes every record,\n"
+    "        separated by a form feed. Into a pipe or a file the text is byte\n"
+    "        for byte what the browser shows; to a terminal it is UTF-8, each\n"
+    "        byte as its code page 437 glyph. --raw and --utf8 force either.\n"
+    "export  writes every record as a table: record number, display name and\n"
+    "        one column per value the layout shows (a bit line as \"field\n"
+    "        title: bit label\"), in UTF-8; --all-fields adds the record lines\n"
+    "        no block shows as \"field N\".\n"
+    "list    writes record number and name, one record a line, in record\n"
+    "        order or, with --sorted, in the order of the browser's list.\n"
     "check   reports, each with its line in LAYOUT, the lines the browser drops\n"
-    "        (warnings) and the script faults it flags (errors); with DATADIR\n"
-    "        also a missing data file and one whose lines do not make whole\n"
-    "        records or disagree with its count line.\n"
+    "        and the traps of an editor (warnings) and the script faults it\n"
+    "        flags (errors); with DATADIR also a missing data file, one whose\n"
+    "        lines do not make whole records or disagree with its count line,\n"
+    "        and a layout whose L is not the browser's for its data file.\n"
     "\n"
     "Messages go to standard error as FILE:LINE: message. Exit status: 0 success,\n"
     "1 findings (errors, or warnings with --strict), 2 wrong usage or a file that\n"
@@ -48,24 +65,56 @@ struct Arguments {
   std::vector<std::string> positional;
   bool all = false;
   bool strict = false;
+  bool raw = false;
+  bool utf8 = false;
+  bool sorted = false;
+  bool allFields = false;
+  std::string format;
 };
+
+// The options each command takes.
+bool TakesOption(const std::string& command, const std::string& option) {
+  if (option == "--raw" || option == "--utf8") return command == "render" || command == "list";
+  if (option == "--all") return command == "render";
+  if (option == "--strict") return command == "check";
+  if (option == "--sorted") return command == "list";
+  if (option == "--all-fields" || option == "--format") return command == "export";
+  return false;
+}
 
 Arguments ParseArguments(const std::vector<std::string>& words, const std::string& command) {
   Arguments arguments;
   bool optionsEnded = false;
-  for (const std::string& word : words) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string word = words[i];
     if (optionsEnded || word.size() < 2 || word[0] != '-') {
       arguments.positional.push_back(word);
-    } else if (word == "--") {
-      optionsEnded = true;
-    } else if (word == "--all" && command == "render") {
-      arguments.all = true;
-    } else if (word == "--strict" && command == "check") {
-      arguments.strict = true;
-    } else {
-      throw UsageError{"unknown option '" + word + "' for " + command};
+      continue;
     }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string value;
+    bool hasValue = word.rfind("--format=", 0) == 0;
+    if (hasValue) {
+      value = word.substr(9);
+      word = "--format";
+    }
+    if (!TakesOption(command, word))
+      throw UsageError{"unknown option '" + words[i] + "' for " + command};
+    if (word == "--format") {
+      if (!hasValue && i + 1 == words.size()) throw UsageError{"--format needs csv, json or jsonl"};
+      arguments.format = hasValue ? value : words[++i];
+    }
+    arguments.all = arguments.all || word == "--all";
+    arguments.strict = arguments.strict || word == "--strict";
+    arguments.raw = arguments.raw || word == "--raw";
+    arguments.utf8 = arguments.utf8 || word == "--utf8";
+    arguments.sorted = arguments.sorted || word == "--sorted";
+    arguments.allFields = arguments.allFields || word == "--all-fields";
   }
+  if (arguments.raw && arguments.utf8) throw UsageError{"--raw and --utf8 exclude each other"};
   return arguments;
 }
 
@@ -76,35 +125,9 @@ std::string DirectoryPrefix(std::string directory) {
   return directory;
 }
 
-// Standard output as a text file, so that render writes through the same
-// code as the browser's record text file.
-TextFile StandardOutput() {
-  TextFile output;
-  output.file.descriptor = dup(STDOUT_FILENO);
-  output.file.dosPath = "standard output";
-  output.file.hostPath = "/dev/stdout";
-  if (output.file.descriptor < 0) FileFailure(errno, "opening", "standard output");
-  output.writing = true;
-  output.buffer.resize(64 * 1024);
-  return output;
-}
-
 bool IsRecordNumberText(const std::string& text) {
   return !text.empty() && text.size() <= 10 &&
          text.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The first record whose display name (its first line, as stored) is name.
-int32_t FindRecordByName(const std::string& dataPath, const RecordLayout& layout,
-                         const std::string& name) {
-  if (layout.linesPerRecord < 1) throw UsageError{"records of no lines have no names"};
-  TextFile data = OpenRecordData(dataPath, layout, 1);
-  for (int32_t record = 1; !AtTextEnd(data); ++record) {
-    bool match = ReadTextLine(data) == name;
-    for (int32_t i = 2; i <= layout.linesPerRecord && !AtTextEnd(data); ++i) ReadTextLine(data);
-    if (match) return record;
-  }
-  throw UsageError{"no record named \"" + name + "\" in " + dataPath};
 }
 
 int32_t RecordNumberOf(const std::string& layoutPath, const std::string& dataDirectory,
@@ -115,13 +138,13 @@ int32_t RecordNumberOf(const std::string& layoutPath, const std::string& dataDir
       throw UsageError{"record number " + record + " is out of range"};
     return static_cast<int32_t>(number);
   }
-  RecordLayout layout;
-  TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
-  CloseTextFile(layoutFile);
-  return FindRecordByName(dataDirectory + layout.dataFileName, layout, record);
+  int32_t found = FindRecordByName(layoutPath, dataDirectory, record);
+  if (found == 0) throw UsageError{"no record named \"" + record + "\" in " + dataDirectory};
+  return found;
 }
 
-void RenderAll(const std::string& layoutPath, const std::string& dataDirectory, TextFile& output) {
+void RenderAll(const std::string& layoutPath, const std::string& dataDirectory,
+               RecordOutput& output) {
   RecordLayout layout;
   TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
   CloseTextFile(layoutFile);
@@ -134,10 +157,15 @@ void RenderAll(const std::string& layoutPath, const std::string& dataDirectory, 
     source.layoutFile = OpenLayoutFile(layoutPath, source.layout);
     source.values = ReadRecordValues(data, source.layout, dataPath, record);
     if (record > 1) {
-      WriteText(output, "\f", false);
-      output.column = 0;  // each record's text starts as the browser's file does
+      if (output.form == OutputForm::kRaw) {
+        WriteText(output.text, "\f", false);
+        output.text.column = 0;  // each record's text starts as the browser's file does
+      } else {
+        WriteStandardOutput(Cp437ToUtf8("\f") + "\n");
+      }
     }
-    WriteRecordText(source, output);
+    WriteRecordText(source, output.text);
+    FlushRecordOutput(output);
   }
   CloseTextFile(data);
 }
@@ -151,15 +179,56 @@ int Render(const std::vector<std::string>& words) {
   }
   const std::string& layoutPath = arguments.positional[0];
   std::string dataDirectory = DirectoryPrefix(arguments.positional[1]);
-  TextFile output = StandardOutput();
+  // The record is found before anything is written, so a name that matches
+  // nothing leaves standard output empty.
+  int32_t record =
+      arguments.all ? 0 : RecordNumberOf(layoutPath, dataDirectory, arguments.positional[2]);
+  RecordOutput output = OpenRecordOutput(ChooseOutputForm(arguments.raw, arguments.utf8));
   if (arguments.all) {
     RenderAll(layoutPath, dataDirectory, output);
   } else {
-    int32_t record = RecordNumberOf(layoutPath, dataDirectory, arguments.positional[2]);
     RecordSource source = ReadRecordSource(layoutPath, dataDirectory, record);
-    WriteRecordText(source, output);
+    WriteRecordText(source, output.text);
   }
-  CloseTextFile(output);
+  CloseRecordOutput(output);
+  return kSuccess;
+}
+
+int Export(const std::vector<std::string>& words) {
+  Arguments arguments = ParseArguments(words, "export");
+  if (arguments.positional.size() != 2) throw UsageError{"export needs LAYOUT and DATADIR"};
+  ExportOptions options;
+  if (arguments.format == "csv") {
+    options.format = TableFormat::kCsv;
+  } else if (arguments.format == "json") {
+    options.format = TableFormat::kJson;
+  } else if (arguments.format == "jsonl") {
+    options.format = TableFormat::kJsonLines;
+  } else {
+    throw UsageError{"export needs --format csv, json or jsonl"};
+  }
+  options.allFields = arguments.allFields;
+  options.terminal = isatty(STDOUT_FILENO) != 0;
+  ExportRecords(arguments.positional[0], DirectoryPrefix(arguments.positional[1]), options);
+  return kSuccess;
+}
+
+int List(const std::vector<std::string>& words) {
+  Arguments arguments = ParseArguments(words, "list");
+  if (arguments.positional.size() != 2) throw UsageError{"list needs LAYOUT and DATADIR"};
+  std::vector<NamedRecord> records = ListRecordNames(
+      arguments.positional[0], DirectoryPrefix(arguments.positional[1]), arguments.sorted);
+  bool terminal = ChooseOutputForm(arguments.raw, arguments.utf8) == OutputForm::kTerminal;
+  std::string out;
+  for (const NamedRecord& record : records) {
+    out += std::to_string(record.record) + "\t" +
+           (terminal ? Cp437ToUtf8(record.name) : record.name) + "\n";
+    if (out.size() > 64 * 1024) {
+      WriteStandardOutput(out);
+      out.clear();
+    }
+  }
+  WriteStandardOutput(out);
   return kSuccess;
 }
 
@@ -173,7 +242,7 @@ int Check(const std::vector<std::string>& words) {
       arguments.positional.size() == 2 ? DirectoryPrefix(arguments.positional[1]) : "";
   bool failed = false;
   for (const LayoutDiagnostic& diagnostic : CheckLayoutFile(layoutPath, dataDirectory)) {
-    std::cerr << DiagnosticText(layoutPath, diagnostic) << "\n";
+    std::cerr << VisibleText(DiagnosticText(layoutPath, diagnostic)) << "\n";
     failed = failed || diagnostic.error || arguments.strict;
   }
   return failed ? kFindings : kSuccess;
@@ -203,6 +272,8 @@ int Run(const std::vector<std::string>& words) {
     return kSuccess;
   }
   if (command == "render") return Render(rest);
+  if (command == "export") return Export(rest);
+  if (command == "list") return List(rest);
   if (command == "check") return Check(rest);
   throw UsageError{"unknown command '" + command + "'"};
 }
@@ -214,11 +285,12 @@ int main(int argc, char** argv) {
   try {
     return Run(words);
   } catch (const UsageError& error) {
-    std::cerr << "vlxfex: " << error.message << "\nTry 'vlxfex --help' for more information.\n";
+    std::cerr << VisibleText("vlxfex: " + error.message)
+              << "\nTry 'vlxfex --help' for more information.\n";
     return kUsage;
   } catch (const FatalError& error) {
     std::cout.flush();
-    std::cerr << "vlxfex: " << WhatFailed(error) << " (error " << error.status << ")\n";
+    std::cerr << VisibleText("vlxfex: " + WhatFailed(error)) << " (error " << error.status << ")\n";
     return kUsage;
   }
 }

@@ -16,6 +16,7 @@ struct CheckCase {
   std::string layout;
   std::string data;  // "" for a check of the layout alone
   std::vector<std::string> expected;
+  const char* dataName = "rec.dat";  // where data is written, below data/
 };
 
 const std::string kHeader = "rec.dat\r\n3\r\n1\r\n";
@@ -25,7 +26,8 @@ const CheckCase kCheckCases[] = {
      kHeader + "Text\r\n\r\nLine x\r\n\thead\r\na\r\nb\r\nc\r\n3 - F\r\n   * bit  31\r\n"
                "   * bits 0-31 all\r\n7 - Height\r\n\r\n0 - Notes\r\n",
      "",
-     {}},
+     {"rec.fex:14: warning: field 7 is shown as text of field 3's block, not as a field: put an "
+      "empty line before \"7 - Height\""}},
     {"DroppedLines",
      kHeader + "  2 - Weight\r\n2: x\r\n0.5 - Notes\r\n&H10 - Flags\r\n1e1 - x\r\n\t1 - tab\r\n",
      "",
@@ -47,7 +49,9 @@ const CheckCase kCheckCases[] = {
       "rec.fex:10: error: bit range 5-2 is reversed",
       "rec.fex:11: error: bit range 0-40 is outside 0 to 31",
       "rec.fex:12: error: bit-range line without \"-\" after its 10th character",
-      "rec.fex:13: error: bit number -1 is outside 0 to 31"}},
+      "rec.fex:13: error: bit number -1 is outside 0 to 31",
+      "rec.fex:14: warning: field 2 is shown as text of field 1's block, not as a field: put an "
+      "empty line before \"2 - Weight\""}},
     {"LineBlockPastEnd",
      kHeader + "x\r\nLine block\r\nhead\r\na\r\n",
      "",
@@ -61,7 +65,7 @@ const CheckCase kCheckCases[] = {
      "rec.dat\r\n2.5\r\nyes\r\n1 - F\r\n",
      "",
      {"rec.fex:2: error: lines per record (L) \"2.5\" is not a whole number",
-      "rec.fex:3: error: header flag (H) \"yes\" is not a whole number"}},
+      "rec.fex:3: error: line 3 must be the header flag (H), 0 or 1, not \"yes\""}},
     {"LinesBelowOne",
      "rec.dat\r\n0\r\n0\r\nx\r\n",
      "",
@@ -86,6 +90,59 @@ const CheckCase kCheckCases[] = {
      "none.dat\r\n3\r\n1\r\nx\r\n",
      "1\r\n",
      {"rec.fex:1: error: data file data/none.dat cannot be read"}},
+    // What an editor on another system may have saved.
+    {"LfLineEnds",
+     "rec.dat\n3\n1\nx\n",
+     "",
+     {"rec.fex:1: error: its lines end in LF only, but the browser needs CR LF; convert the file "
+      "with \"unix2dos rec.fex\" or save it with DOS (CR LF) line ends"}},
+    {"MixedLineEnds",
+     kHeader + "x\r\ny\nz\n\r\n",
+     "",
+     {"rec.fex:5: error: line 5 ends in LF only, as do 1 more, while the others end CR LF; the "
+      "browser reads such a line and the next as one; convert the file with \"unix2dos rec.fex\" "
+      "or save it with DOS (CR LF) line ends"}},
+    {"ByteOrderMark",
+     "\xEF\xBB\xBF" + kHeader + "x\r\n",
+     "",
+     {"rec.fex:1: error: the file begins with a byte-order mark, which the browser reads as part "
+      "of the data file name; save it without one (as plain text, code page 437)"}},
+    {"Utf8Text",
+     kHeader + "Gr\xC3\xB6\xC3\x9F"
+               "e\r\nGr\x94\xE1"
+               "e\r\n",
+     "",
+     {"rec.fex:4: warning: the line looks like UTF-8; the browser shows code page 437: convert "
+      "the file with \"iconv -f UTF-8 -t CP437 rec.fex\" into a new file"}},
+    {"ControlCode",
+     kHeader + "x\x1B]0;t\x07\r\n\ty\f\r\n",
+     "",
+     {"rec.fex:4: warning: the line holds the control code ESC (1Bh), which a terminal may act "
+      "on; remove it",
+      "rec.fex:5: warning: the line holds the control code FF (0Ch), which a terminal may act "
+      "on; remove it"}},
+    {"FieldInsideBlock",
+     kHeader + "1 - A\r\n    text\r\n2 - B\r\n   * bit  0 x\r\n\r\n3 - C\r\n",
+     "",
+     {"rec.fex:6: warning: field 2 is shown as text of field 1's block, not as a field: put an "
+      "empty line before \"2 - B\""}},
+    {"LeadingZeroAndSign",
+     kHeader + "05 - x\r\n+2 - y\r\n",
+     "",
+     {"rec.fex:4: warning: line \"05 - x\" is dropped: its number has a leading zero; write it "
+      "without one, as \"5 - \"",
+      "rec.fex:5: warning: line \"+2 - y\" is dropped: its number has a plus sign; write it "
+      "without one"}},
+    {"HeaderWord",
+     "rec.dat\r\nthree\r\n1\r\nx\r\n",
+     "",
+     {"rec.fex:2: error: line 2 must be the number of lines per record (L), not \"three\""}},
+    {"AnotherDatabasesFile",
+     "dives.dat\r\n1\r\n1\r\nx\r\n",
+     "2\r\na\r\nb\r\n",
+     {"rec.fex:2: warning: L is 1, but dives.dat is the data file of the dives database, whose "
+      "records the browser reads as 10 lines: line 1 or line 2 is another database's"},
+     "dives.dat"},
 };
 
 class CheckCaseTest : public testing::TestWithParam<CheckCase> {};
@@ -94,7 +151,7 @@ TEST_P(CheckCaseTest, ReportsExactly) {
   TempWorkDir dir;
   const CheckCase& c = GetParam();
   WriteFileBytes("rec.fex", c.layout);
-  if (!c.data.empty()) WriteFileBytes("data/rec.dat", c.data);
+  if (!c.data.empty()) WriteFileBytes(std::string("data/") + c.dataName, c.data);
   std::vector<std::string> found;
   for (const auto& diagnostic : CheckLayoutFile("rec.fex", c.data.empty() ? "" : "data/")) {
     found.push_back(DiagnosticText("rec.fex", diagnostic));

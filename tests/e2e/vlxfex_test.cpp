@@ -2,15 +2,20 @@
 // error, and render against the record text the browser itself writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
+#include "e2e/browser_fixture.h"
 #include "e2e/tmux_terminal.h"
+#include "kit/cp437.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -198,6 +203,7 @@ TEST_P(RenderMatchesBrowser, ForEveryRecord) {
   terminal.Start(game.path(), BrowserPath(), {"plugins", "1"});
   ASSERT_TRUE(terminal.WaitForText(question)) << terminal.Capture().All();
   std::set<int> seen;
+  std::vector<int> recordOfRow;
   for (size_t row = 1; row <= texts.size(); ++row) {
     terminal.SendText(database.hotKey);
     terminal.SendKey("Home");
@@ -211,12 +217,22 @@ TEST_P(RenderMatchesBrowser, ForEveryRecord) {
                     << written;
     } else {
       seen.insert(match->second);
+      recordOfRow.push_back(match->second);
     }
     terminal.SendText("q");
     ASSERT_TRUE(terminal.WaitForText(question)) << terminal.Capture().All();
     EXPECT_FALSE(fs::exists(game.path() / "browse.t!2"));
   }
   EXPECT_EQ(seen.size(), texts.size());
+  // The list's order is the browser's, row by row.
+  ToolResult listed =
+      RunVlxfex({"list", "--sorted", Sample(std::string("plugins/") + database.key + ".fex"),
+                 Sample("data")});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  std::vector<int> listedOrder;
+  std::istringstream lines(listed.out);
+  for (std::string line; std::getline(lines, line);) listedOrder.push_back(std::stoi(line));
+  EXPECT_EQ(listedOrder, recordOfRow) << database.key;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,5 +241,355 @@ INSTANTIATE_TEST_SUITE_P(
                     BrowserDatabase{"managers", "a", 3}, BrowserDatabase{"dives", "d", 0},
                     BrowserDatabase{"gimmicks", "g", 0}, BrowserDatabase{"objects", "f", 0}),
     [](const auto& info) { return std::string(info.param.key); });
+
+// --- Export, list and names -------------------------------------------------
+
+// Fields, single bits and a bit range, a line block over the same records,
+// and names the article rule, CSV quoting and code page 437 all touch.
+const char kFieldsLayout[] =
+    "objects.dat\r\n4\r\n1\r\nObjects\r\n\r\n1 - Name\r\n\r\n2 - Weight\r\n\r\n"
+    "3 - Flags\r\n   * bit  0 Breaks\r\n   * bit  1 Sharp\r\n"
+    "   * bits 2-5 Size, in \"inches\"\r\n\r\n";
+const char kLinesLayout[] =
+    "objects.dat\r\n4\r\n1\r\nLine by line\r\nHeading\r\nName label\r\nWeight label\r\n"
+    "Flags label\r\nColour label\r\n";
+const char kObjects[] =
+    "3\r\nthe Steel Chair\r\n12\r\n45\r\ngrey, \"old\"\r\n"
+    "Gr\x94\xE1"
+    "e, big\r\n007\r\n-1\r\nx\x1B]0;t\x07\r\n"
+    "a Rope\r\n3\r\n2\r\nhemp\r\n";
+
+struct ExportColumn {
+  const char* title;
+  const char* shownBy;  // the start of the record text line that shows it
+};
+
+struct ExportLayout {
+  const char* file;
+  const char* bytes;
+  std::vector<ExportColumn> columns;
+};
+
+const ExportLayout kExportLayouts[] = {
+    {"fields.fex",
+     kFieldsLayout,
+     {{"Name", "1 - Name ["},
+      {"Weight", "2 - Weight ["},
+      {"Flags", "3 - Flags ["},
+      {"Flags: Breaks", "   * bit  0 Breaks "},
+      {"Flags: Sharp", "   * bit  1 Sharp "},
+      {"Flags: Size, in \"inches\"", "   * bits 2-5 Size"}}},
+    {"lines.fex",
+     kLinesLayout,
+     {{"Name label", "Name label "},
+      {"Weight label", "Weight label "},
+      {"Flags label", "Flags label "},
+      {"Colour label", "Colour label "}}},
+};
+
+// The value between the last brackets of the record text line that starts
+// with shownBy, blanks and the brackets taken off.
+std::string ShownValue(const std::string& text, const std::string& shownBy) {
+  size_t start = text.rfind("\r\n" + shownBy) + 2;
+  if (text.compare(0, shownBy.size(), shownBy) == 0) start = 0;
+  std::string line = text.substr(start, text.find("\r\n", start) - start);
+  size_t open = line.rfind('[');
+  std::string value = line.substr(open + 1, line.size() - open - 2);
+  value.erase(0, value.find_first_not_of(' '));
+  value.erase(value.find_last_not_of(' ') + 1);
+  return value;
+}
+
+// RFC 4180 records, CR LF between them, quoted fields with doubled quotes.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    std::string& field = rows.back().back();
+    if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+      field += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && c == ',') {
+      rows.back().emplace_back();
+    } else if (!quoted && c == '\r' && text.compare(i, 2, "\r\n") == 0) {
+      rows.emplace_back(1);
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  return rows;
+}
+
+bool IsPlainWholeNumber(const std::string& text) {
+  size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > digits &&
+         text.find_first_not_of("0123456789", digits) == std::string::npos &&
+         (text[digits] != '0' || text.size() == digits + 1);
+}
+
+class ExportGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes("data/objects.dat", kObjects);
+    for (const ExportLayout& layout : kExportLayouts) WriteFileBytes(layout.file, layout.bytes);
+  }
+  std::string Path(const std::string& relative) const { return (dir_.path() / relative).string(); }
+  std::string RenderRaw(const std::string& layout, int record) {
+    ToolResult result =
+        RunVlxfex({"render", "--raw", Path(layout), Path("data"), std::to_string(record)});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+  }
+  TempWorkDir dir_;
+};
+
+TEST_F(ExportGame, CsvAndJsonHoldWhatTheRecordTextShows) {
+  for (const ExportLayout& layout : kExportLayouts) {
+    ToolResult csv = RunVlxfex({"export", "--format", "csv", Path(layout.file), Path("data")});
+    ToolResult json = RunVlxfex({"export", "--format=json", Path(layout.file), Path("data")});
+    ToolResult lines = RunVlxfex({"export", "--format", "jsonl", Path(layout.file), Path("data")});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    ASSERT_EQ(json.status, 0) << json.err;
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    std::vector<std::vector<std::string>> rows = ReadCsv(csv.out);
+    nlohmann::ordered_json array = nlohmann::ordered_json::parse(json.out);
+    std::vector<nlohmann::ordered_json> objects;
+    std::istringstream in(lines.out);
+    for (std::string line; std::getline(in, line);)
+      objects.push_back(nlohmann::ordered_json::parse(line));
+
+    std::vector<std::string> header = {"record", "name"};
+    for (const ExportColumn& column : layout.columns) header.push_back(column.title);
+    ASSERT_EQ(rows.size(), 4u) << csv.out;
+    EXPECT_EQ(rows[0], header);
+    ASSERT_EQ(array.size(), 3u);
+    ASSERT_EQ(objects.size(), 3u);
+    for (int record = 1; record <= 3; ++record) {
+      std::string text = RenderRaw(layout.file, record);
+      const std::vector<std::string>& row = rows[static_cast<size_t>(record)];
+      const nlohmann::ordered_json& object = array[static_cast<size_t>(record - 1)];
+      EXPECT_EQ(object, objects[static_cast<size_t>(record - 1)]);
+      ASSERT_EQ(row.size(), header.size());
+      EXPECT_EQ(row[0], std::to_string(record));
+      EXPECT_EQ(object["record"], record);
+      std::vector<std::string> keys;
+      for (const auto& item : object.items()) keys.push_back(item.key());
+      EXPECT_EQ(keys, header);
+      for (size_t c = 0; c < layout.columns.size(); ++c) {
+        std::string shown = ShownValue(text, layout.columns[c].shownBy);
+        std::string utf8 = Cp437ToUtf8(shown);
+        const std::string where = std::string(layout.file) + " record " + std::to_string(record) +
+                                  " " + layout.columns[c].title;
+        EXPECT_EQ(row[c + 2], utf8) << where;
+        const nlohmann::ordered_json& value = object[layout.columns[c].title];
+        if (IsPlainWholeNumber(shown)) {
+          EXPECT_EQ(value, std::stoll(shown)) << where;
+        } else {
+          EXPECT_EQ(value, utf8) << where;
+        }
+      }
+    }
+  }
+  // The name as stored, in UTF-8; the hostile colour comes out as glyphs.
+  std::string firstLine =
+      RunVlxfex({"export", "--format", "jsonl", "--all-fields", Path("fields.fex"), Path("data")})
+          .out;
+  nlohmann::json second = nlohmann::json::parse(firstLine.substr(0, firstLine.find('\n')));
+  EXPECT_EQ(second["name"], "the Steel Chair");
+  EXPECT_EQ(second["field 4"], "grey, \"old\"");
+  ToolResult csv = RunVlxfex({"export", "--format", "csv", Path("fields.fex"), Path("data")});
+  EXPECT_NE(csv.out.find("\r\n2,\"Gr\u00f6\u00dfe, big\",\"Gr\u00f6\u00dfe, big\",007,-1,"),
+            std::string::npos)
+      << csv.out;
+  ToolResult all =
+      RunVlxfex({"export", "--format", "json", "--all-fields", Path("fields.fex"), Path("data")});
+  nlohmann::json records = nlohmann::json::parse(all.out);
+  EXPECT_EQ(records[1]["field 4"], "x\u2190]0;t\u2022");
+}
+
+TEST_F(ExportGame, ExportRefusesAMissingOrUnknownFormat) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"export", Path("fields.fex"), Path("data")},
+        {"export", "--format", "xml", Path("fields.fex"), Path("data")},
+        {"export", "--format"},
+        {"export", "--format", "csv", Path("fields.fex")},
+        {"list", "--format", "csv", Path("fields.fex"), Path("data")},
+        {"render", "--raw", "--utf8", Path("fields.fex"), Path("data"), "1"}}) {
+    ToolResult result = RunVlxfex(args);
+    EXPECT_EQ(result.status, 2) << args[1];
+    EXPECT_TRUE(result.out.empty());
+  }
+}
+
+TEST_F(ExportGame, ListInRecordAndBrowserOrderWithListNames) {
+  ToolResult inOrder = RunVlxfex({"list", Path("fields.fex"), Path("data")});
+  EXPECT_EQ(inOrder.status, 0) << inOrder.err;
+  EXPECT_EQ(inOrder.out,
+            "1\tSteel Chair\n2\tGr\x94\xE1"
+            "e, big\n3\tRope\n");
+  ToolResult sorted = RunVlxfex({"list", "--sorted", Path("fields.fex"), Path("data")});
+  EXPECT_EQ(sorted.out,
+            "2\tGr\x94\xE1"
+            "e, big\n3\tRope\n1\tSteel Chair\n");
+  ToolResult utf8 = RunVlxfex({"list", "--utf8", Path("fields.fex"), Path("data")});
+  EXPECT_EQ(utf8.out, "1\tSteel Chair\n2\tGr\u00f6\u00dfe, big\n3\tRope\n");
+}
+
+TEST_F(ExportGame, RenderFindsListedTypedAndAnyCaseNames) {
+  struct NameCase {
+    const char* typed;
+    int record;
+  };
+  const NameCase cases[] = {
+      {"the Steel Chair", 1},       // as stored
+      {"Steel Chair", 1},           // as the list shows it
+      {"steel CHAIR", 1},           // case does not matter without an exact match
+      {"Gr\u00f6\u00dfe, big", 2},  // typed in a UTF-8 shell
+      {"Gr\x94\xE1"
+       "e, big",
+       2},                          // code page 437 as stored
+      {"GR\u00d6\u00dfE, BIG", 2},  // capitals of both kinds
+      {"rope", 3},
+  };
+  for (const NameCase& c : cases) {
+    ToolResult result = RunVlxfex({"render", "--raw", Path("fields.fex"), Path("data"), c.typed});
+    EXPECT_EQ(result.status, 0) << c.typed << "\n" << result.err;
+    EXPECT_EQ(result.out, RenderRaw("fields.fex", c.record)) << c.typed;
+  }
+  ToolResult missing = RunVlxfex({"render", Path("fields.fex"), Path("data"), "Steel"});
+  EXPECT_EQ(missing.status, 2);
+}
+
+// Everything a program wrote to a pseudo-terminal of its own, the terminal
+// left raw so that what arrives is exactly what the program sent.
+struct TerminalRun {
+  int status = -1;
+  std::string output;
+};
+
+TerminalRun RunVlxfexOnTerminal(const std::vector<std::string>& args) {
+  std::string program = std::string(VLX_BINARY_DIR) + "/vlxfex";
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  termios raw{};
+  cfmakeraw(&raw);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
+  if (pid == 0) {
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  TerminalRun run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, got);
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// No byte that a terminal takes as a control code: C0 but the newline and
+// TAB (the list's own column break), DEL, and C1 whether as bytes or UTF-8,
+// and nothing that is not UTF-8.
+std::string FirstControlCode(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    size_t from = at;
+    if (!DecodeUtf8(text, at, c)) return "a byte of no UTF-8 at " + std::to_string(from);
+    if ((c < 0x20 && c != '\n' && c != '\t') || (c >= 0x7F && c < 0xA0))
+      return "control code " + std::to_string(c) + " at " + std::to_string(from);
+  }
+  return "";
+}
+
+TEST(Vlxfex, NoControlCodeReachesATerminal) {
+  TempWorkDir dir;
+  const std::string hostile =
+      "\x1B]0;owned\x07\x1B]52;c;ZWNobyBvd25lZA==\x07\x9B"
+      "2J\x1B[31mred";
+  std::string dives = ReadFileBytes(Sample("data/dives.dat"));
+  size_t nameStart = dives.find("\r\n") + 2;
+  dives.replace(nameStart, dives.find("\r\n", nameStart) - nameStart, hostile);
+  WriteFileBytes("data/dives.dat", dives);
+  const std::string layout = Sample("plugins/dives.fex");
+  const std::string data = (dir.path() / "data").string();
+
+  TerminalRun shown = RunVlxfexOnTerminal({"render", layout, data, "1"});
+  EXPECT_EQ(shown.status, 0) << shown.output;
+  EXPECT_EQ(FirstControlCode(shown.output), "");
+  // The glyphs the browser shows for the same bytes, one line a line.
+  std::string raw = RunVlxfex({"render", layout, data, "1"}).out;
+  EXPECT_NE(raw.find(hostile), std::string::npos);
+  EXPECT_NE(shown.output.find("\u2190]0;owned\u2022\u2190]52;c;"), std::string::npos);
+  EXPECT_EQ(RunVlxfex({"render", "--utf8", layout, data, "1"}).out, shown.output);
+  size_t lines = 0;
+  for (size_t at = 0; (at = raw.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+  EXPECT_EQ(static_cast<size_t>(std::count(shown.output.begin(), shown.output.end(), '\n')), lines);
+  // --raw to a terminal is the browser's bytes, as asked.
+  EXPECT_EQ(RunVlxfexOnTerminal({"render", "--raw", layout, data, "1"}).output, raw);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"render", "--all", layout, data},
+        {"list", layout, data},
+        {"export", "--format", "csv", layout, data},
+        {"export", "--format", "json", layout, data},
+        {"render", layout, data, hostile}}) {
+    TerminalRun run = RunVlxfexOnTerminal(args);
+    EXPECT_EQ(FirstControlCode(run.output), "") << args[0] << " " << args[1];
+  }
+  // A message quoting a layout line shows its control codes as glyphs.
+  WriteFileBytes("quoting.fex", "x.dat\r\n1\r\n0\r\n  1 - \x1B]0;t\x07\r\n");
+  ToolResult checked = RunVlxfex({"check", (dir.path() / "quoting.fex").string()});
+  EXPECT_EQ(FirstControlCode(checked.err), "");
+  EXPECT_NE(checked.err.find(":4: warning: line \"  1 - \u2190]0;t\u2022\" is dropped"),
+            std::string::npos)
+      << checked.err;  // So does one naming a data file whose name begins with a byte-order mark.
+  WriteFileBytes("marked.fex", "\xEF\xBB\xBFx.dat\r\n1\r\n0\r\nx\r\n");
+  ToolResult marked = RunVlxfex({"check", (dir.path() / "marked.fex").string(), data});
+  EXPECT_NE(marked.err.find("data/\u2229\u2557\u2510x.dat cannot be read"), std::string::npos)
+      << marked.err;
+}
+
+TEST(Vlxfex, BrowserNamesLfLineEndsOfALayout) {
+  TempWorkDir dir;
+  fs::path game = dir.path() / "game";
+  CopySampleGame(game);
+  std::string layout = ReadFileBytes(game / "plugins/dives.fex");
+  for (size_t at = 0; (at = layout.find("\r\n", at)) != std::string::npos;) layout.erase(at, 1);
+  WriteFileBytes(game / "plugins/dives.fex", layout);
+  TmuxTerminal terminal;
+  StartBrowser(terminal, game);
+  ASSERT_TRUE(terminal.WaitForText(kQuestion)) << terminal.Capture().All();
+  for (const char* key : {"d", "Home", "Enter"}) terminal.SendKey(key);
+  EXPECT_EQ(terminal.WaitExit(), 62) << terminal.Capture().All();
+  std::string report = terminal.StandardError();
+  EXPECT_EQ(report.rfind("Error 62\n", 0), 0u) << report;
+  std::string second = report.substr(report.find('\n') + 1);
+  second = second.substr(0, second.find('\n'));
+  EXPECT_NE(second.find("dives.fex: its lines end in LF only, but the browser needs CR LF; "
+                        "convert the file with \"unix2dos "),
+            std::string::npos)
+      << report;
+}
+
+TEST(Vlxfex, SampleLayoutsExportAsJsonWithEveryField) {
+  for (const char* key : kKeys) {
+    ToolResult result = RunVlxfex({"export", "--format", "json", "--all-fields",
+                                   Sample(std::string("plugins/") + key + ".fex"), Sample("data")});
+    ASSERT_EQ(result.status, 0) << key << "\n" << result.err;
+    nlohmann::json records = nlohmann::json::parse(result.out);
+    ASSERT_EQ(records.size(), static_cast<size_t>(RecordCount(key))) << key;
+    EXPECT_EQ(records[0]["record"], 1) << key;
+  }
+}
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The code page 437 table: known glyphs, no byte ever a control code, every
-// glyph its own, and stand-ins that are printable ASCII.
+// glyph its own, stand-ins that are printable ASCII, and UTF-8 both ways.
 #include "kit/cp437.h"
 
 #include <gtest/gtest.h>
@@ -64,3 +64,51 @@ TEST(Cp437, FallbacksArePrintableAscii) {
 }
 
 }  // namespace
+
+TEST(Cp437, Utf8BothWays) {
+  // Every byte's glyph in UTF-8 leads back to the byte, NUL to the blank.
+  std::string all;
+  for (int byte = 1; byte < 256; ++byte) all += static_cast<char>(byte);
+  std::string back;
+  ASSERT_TRUE(Utf8ToCp437(Cp437ToUtf8(all), back));
+  EXPECT_EQ(back, all);
+  EXPECT_EQ(Cp437ToUtf8(std::string("\x1B]0\x07\x00", 5)), "\u2190]0\u2022 ");
+
+  struct Case {
+    const char* text;
+    bool wellFormed;
+  };
+  const Case cases[] = {
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       true},                       // Größe
+      {"\xE2\x95\x94", true},       // a box corner, three bytes
+      {"\xF0\x9F\x98\x80", true},   // four bytes
+      {"\xC0\xAF", false},          // overlong "/"
+      {"\xE0\x80\xAF", false},      // overlong in three bytes
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xC3", false},              // cut short
+      {"\xC3(", false},             // no continuation byte
+      {"Gr\x94\xE1"
+       "e",
+       false},  // code page 437 text
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    bool wellFormed = true;
+    for (size_t at = 0; at < text.size() && wellFormed;) {
+      char32_t codePoint = 0;
+      size_t before = at;
+      wellFormed = DecodeUtf8(text, at, codePoint);
+      if (!wellFormed) {
+        EXPECT_EQ(at, before) << text;
+      }
+    }
+    EXPECT_EQ(wellFormed, c.wellFormed) << text;
+  }
+  // An emoji is UTF-8 but has no byte in the code page.
+  std::string bytes = "kept";
+  EXPECT_FALSE(Utf8ToCp437("\xF0\x9F\x98\x80", bytes));
+  EXPECT_EQ(bytes, "kept");
+}

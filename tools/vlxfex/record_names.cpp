@@ -1,0 +1,120 @@
+// Names of records as the browser lists them, read straight from the data
+// file (the index is the browser's and is neither read nor written here).
+#include "tools/vlxfex/record_names.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "app/database_files.h"
+#include "app/layout_script.h"
+#include "app/name_lists.h"
+#include "app/name_order.h"
+#include "kit/cp437.h"
+#include "kit/dos_file.h"
+#include "kit/text_file.h"
+#include "kit/text_rules.h"
+
+namespace {
+
+// The pick lists of moves, dives and foreign objects drop a leading article.
+bool ListDropsArticle(int32_t database) {
+  return database == 2 || database == 4 || database == 6;
+}
+
+struct StoredName {
+  std::string stored;
+  std::string listed;
+};
+
+std::vector<StoredName> ReadNames(const std::string& layoutPath, const std::string& dataDirectory,
+                                  int32_t& database, int32_t& countLine) {
+  RecordLayout layout;
+  TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
+  CloseTextFile(layoutFile);
+  database = DatabaseOfLayout(layout);
+  std::vector<StoredName> names;
+  if (layout.linesPerRecord < 1) return names;
+  std::string dataPath = dataDirectory + layout.dataFileName;
+  TextFile data = OpenTextInput(dataPath);
+  countLine = -1;
+  if (layout.hasCountLine) countLine = ToInt32(std::max(0.0, ReadTextNumber(data)));
+  while (!AtTextEnd(data)) {
+    StoredName name;
+    name.stored = ReadTextLine(data);
+    int32_t line = 2;
+    for (; line <= layout.linesPerRecord && !AtTextEnd(data); ++line) ReadTextLine(data);
+    if (line <= layout.linesPerRecord) break;  // an incomplete record is no record
+    name.listed = ListDropsArticle(database) ? StripLeadingArticle(name.stored) : name.stored;
+    names.push_back(std::move(name));
+  }
+  CloseTextFile(data);
+  return names;
+}
+
+// The configured list capacity of the first three databases, from vlx.inf
+// beside the data files; 0 without one.
+int32_t ConfiguredCapacity(const std::string& dataDirectory, int32_t database) {
+  std::string path = dataDirectory + "vlx.inf";
+  if (database < 1 || database > 3 || access(HostPath(path).c_str(), R_OK) != 0) return 0;
+  TextFile file = OpenTextInput(path);
+  int32_t capacity = 0;
+  for (int32_t entry = 1; entry <= database && !AtTextEnd(file); ++entry)
+    capacity = ToInt32(ReadTextNumber(file));
+  CloseTextFile(file);
+  return std::clamp(capacity, int32_t{0}, kMaxRecords);
+}
+
+}  // namespace
+
+std::vector<NamedRecord> ListRecordNames(const std::string& layoutPath,
+                                         const std::string& dataDirectory, bool sorted) {
+  int32_t database = 0, countLine = -1;
+  std::vector<StoredName> names = ReadNames(layoutPath, dataDirectory, database, countLine);
+  auto listed = static_cast<int32_t>(names.size());
+  // The browser lists as many records as the count line says, when fewer
+  // are present than that.
+  if (sorted && countLine >= 0) listed = std::min(listed, countLine);
+  std::vector<NamedRecord> records;
+  if (!sorted) {
+    for (int32_t k = 1; k <= listed; ++k)
+      records.push_back({k, names[static_cast<size_t>(k - 1)].listed});
+    return records;
+  }
+  // Sorted over the browser's whole capacity: the rows of empty names change
+  // the sort's gaps, and with them where equal names end up.
+  int32_t capacity = std::max(ConfiguredCapacity(dataDirectory, database), listed);
+  std::vector<std::string> rows(static_cast<size_t>(capacity) + 1);
+  std::vector<int32_t> numbers(static_cast<size_t>(capacity) + 1, 0);
+  for (int32_t k = 1; k <= listed; ++k) {
+    rows[static_cast<size_t>(k)] = names[static_cast<size_t>(k - 1)].listed;
+    numbers[static_cast<size_t>(k)] = k;
+  }
+  SortRecordRows(rows, numbers, capacity);
+  for (int32_t row = 1; row <= capacity; ++row) {
+    if (numbers[static_cast<size_t>(row)] > 0)
+      records.push_back({numbers[static_cast<size_t>(row)], rows[static_cast<size_t>(row)]});
+  }
+  return records;
+}
+
+int32_t FindRecordByName(const std::string& layoutPath, const std::string& dataDirectory,
+                         const std::string& name) {
+  int32_t database = 0, countLine = -1;
+  std::vector<StoredName> names = ReadNames(layoutPath, dataDirectory, database, countLine);
+  std::vector<std::string> wanted = {name};
+  std::string converted;
+  if (Utf8ToCp437(name, converted) && converted != name) wanted.push_back(converted);
+  for (bool anyCase : {false, true}) {
+    for (std::string want : wanted) {
+      if (anyCase) want = ToLowerCase(want);
+      for (size_t k = 0; k < names.size(); ++k) {
+        for (const std::string* candidate : {&names[k].stored, &names[k].listed}) {
+          if ((anyCase ? ToLowerCase(*candidate) : *candidate) == want)
+            return static_cast<int32_t>(k) + 1;
+        }
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,171 @@
+// The export walks each record through the layout-script interpreter, which
+// lists what the record text shows, so a column holds exactly the value the
+// record view prints for it. JSON text comes from the JSON library; CSV is
+// the few quoting rules of RFC 4180.
+#include "tools/vlxfex/record_table.h"
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
+
+#include "app/layout_script.h"
+#include "kit/cp437.h"
+#include "kit/text_file.h"
+#include "tools/vlxfex/tool_output.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Column {
+  std::string title;  // UTF-8
+  std::string key;    // the title as a JSON string
+};
+
+// Where a column's value comes from: a shown value, or a record line.
+struct ColumnSource {
+  bool fromLine = false;
+  size_t index = 0;  // into the shown values, or the 1-based record line
+};
+
+struct Table {
+  std::vector<Column> columns;  // after "record" and "name"
+  std::vector<ColumnSource> sources;
+  ExportOptions options;
+  std::string lineEnd;
+  std::string out;  // pending output
+};
+
+// Two blocks may share a title; the later one is told apart by its field.
+std::string UniqueTitle(std::set<std::string>& used, const std::string& title, int32_t field) {
+  std::string unique = title;
+  if (used.count(unique) > 0) unique = title + " (field " + std::to_string(field) + ")";
+  for (int copy = 2; used.count(unique) > 0; ++copy)
+    unique = title + " (field " + std::to_string(field) + ", " + std::to_string(copy) + ")";
+  used.insert(unique);
+  return unique;
+}
+
+std::vector<ShownValue> ShownValuesOf(const std::string& layoutPath,
+                                      const std::vector<std::string>& values) {
+  RecordLayout layout;
+  TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
+  std::vector<ShownValue> shown;
+  ListShownValues(layoutFile, layoutPath, layout, values, shown);
+  CloseTextFile(layoutFile);
+  return shown;
+}
+
+// The columns follow from the script alone; a record of empty lines finds them.
+void PlanColumns(Table& table, const std::string& layoutPath, const RecordLayout& layout) {
+  std::vector<std::string> empty(static_cast<size_t>(layout.linesPerRecord));
+  std::vector<ShownValue> shown = ShownValuesOf(layoutPath, empty);
+  std::set<std::string> used = {"record", "name"};
+  std::set<int32_t> linesShown;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    std::string title = UniqueTitle(used, Cp437ToUtf8(shown[i].title), shown[i].fieldNumber);
+    table.columns.push_back({title, json(title).dump()});
+    table.sources.push_back({false, i});
+    linesShown.insert(shown[i].fieldNumber);
+  }
+  if (!table.options.allFields) return;
+  for (int32_t line = 1; line <= layout.linesPerRecord; ++line) {
+    if (linesShown.count(line) > 0) continue;
+    std::string title = UniqueTitle(used, "field " + std::to_string(line), line);
+    table.columns.push_back({title, json(title).dump()});
+    table.sources.push_back({true, static_cast<size_t>(line)});
+  }
+}
+
+// A record line written as a plain whole number is a number in JSON; any
+// other text (leading zeros, blanks, fractions) stays text, so nothing of
+// it is lost on the way.
+json JsonValue(const std::string& text) {
+  size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+  bool whole = text.size() > digits && text.size() - digits <= 18 &&
+               text.find_first_not_of("0123456789", digits) == std::string::npos &&
+               (text[digits] != '0' || text.size() == digits + 1) && text != "-0";
+  if (whole) return std::stoll(text);
+  return Cp437ToUtf8(text);
+}
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+void Flush(Table& table, bool always) {
+  if (always || table.out.size() > 256 * 1024) {
+    WriteStandardOutput(table.out);
+    table.out.clear();
+  }
+}
+
+void WriteHeader(Table& table) {
+  if (table.options.format == TableFormat::kJson) table.out += "[";
+  if (table.options.format != TableFormat::kCsv) return;
+  table.out += "record,name";
+  for (const Column& column : table.columns) table.out += "," + CsvField(column.title);
+  table.out += table.lineEnd;
+}
+
+void WriteRecord(Table& table, int32_t record, const std::vector<std::string>& values,
+                 const std::vector<ShownValue>& shown) {
+  const std::string& name = values.empty() ? std::string() : values[0];
+  bool csv = table.options.format == TableFormat::kCsv;
+  if (csv) {
+    table.out += std::to_string(record) + "," + CsvField(Cp437ToUtf8(name));
+  } else {
+    if (table.options.format == TableFormat::kJson) table.out += record > 1 ? "," : "";
+    if (table.options.format == TableFormat::kJson) table.out += table.lineEnd;
+    table.out +=
+        "{\"record\":" + std::to_string(record) + ",\"name\":" + json(Cp437ToUtf8(name)).dump();
+  }
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    const ColumnSource& source = table.sources[c];
+    const ShownValue* value = source.fromLine ? nullptr : &shown[source.index];
+    const std::string& text = value ? value->text : values[source.index - 1];
+    if (csv) {
+      table.out += ",";
+      table.out +=
+          value && value->isBits ? std::to_string(value->bits) : CsvField(Cp437ToUtf8(text));
+    } else {
+      table.out += "," + table.columns[c].key + ":";
+      table.out += value && value->isBits ? json(value->bits).dump() : JsonValue(text).dump();
+    }
+  }
+  table.out += csv ? table.lineEnd : "}";
+  if (table.options.format == TableFormat::kJsonLines) table.out += "\n";
+  Flush(table, false);
+}
+
+}  // namespace
+
+void ExportRecords(const std::string& layoutPath, const std::string& dataDirectory,
+                   const ExportOptions& options) {
+  Table table;
+  table.options = options;
+  table.lineEnd = options.terminal ? "\n" : "\r\n";
+  if (options.format != TableFormat::kCsv) table.lineEnd = "\n";
+  RecordLayout layout;
+  TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
+  CloseTextFile(layoutFile);
+  PlanColumns(table, layoutPath, layout);
+  WriteHeader(table);
+  std::string dataPath = dataDirectory + layout.dataFileName;
+  TextFile data = OpenRecordData(dataPath, layout, 1);
+  int32_t record = 0;
+  while (layout.linesPerRecord > 0 && !AtTextEnd(data)) {
+    ++record;
+    std::vector<std::string> values = ReadRecordValues(data, layout, dataPath, record);
+    WriteRecord(table, record, values, ShownValuesOf(layoutPath, values));
+  }
+  CloseTextFile(data);
+  if (options.format == TableFormat::kJson) table.out += record > 0 ? "\n]\n" : "]\n";
+  Flush(table, true);
+}

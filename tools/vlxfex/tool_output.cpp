@@ -1,0 +1,122 @@
+// The two forms of vlxfex output and the visible form of its messages.
+#include "tools/vlxfex/tool_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "kit/cp437.h"
+#include "kit/dos_file.h"
+#include "kit/fatal_error.h"
+
+namespace {
+
+// The record text goes to the spool in the terminal form; it is a file of
+// its own, so that the browser's text-file code writes it unchanged.
+TextFile TextOnDescriptor(int descriptor, const char* name) {
+  TextFile output;
+  output.file.descriptor = dup(descriptor);
+  output.file.dosPath = name;
+  output.file.hostPath = name;
+  if (output.file.descriptor < 0) FileFailure(errno, "opening", name);
+  output.writing = true;
+  output.buffer.resize(64 * 1024);
+  return output;
+}
+
+void StartSpooledRecord(RecordOutput& output) {
+  int descriptor = fileno(output.spool);
+  if (lseek(descriptor, 0, SEEK_SET) < 0 || ftruncate(descriptor, 0) != 0)
+    FileFailure(errno, "writing", "the spool file");
+  output.text = TextOnDescriptor(descriptor, "the spool file");
+}
+
+}  // namespace
+
+OutputForm ChooseOutputForm(bool raw, bool utf8) {
+  if (raw) return OutputForm::kRaw;
+  if (utf8) return OutputForm::kTerminal;
+  return isatty(STDOUT_FILENO) ? OutputForm::kTerminal : OutputForm::kRaw;
+}
+
+std::string TerminalText(std::string_view recordText) {
+  std::string text;
+  text.reserve(recordText.size() + recordText.size() / 4);
+  size_t start = 0;
+  while (start < recordText.size()) {
+    size_t end = recordText.find("\r\n", start);
+    if (end == std::string_view::npos) {
+      text += Cp437ToUtf8(recordText.substr(start));
+      break;
+    }
+    text += Cp437ToUtf8(recordText.substr(start, end - start));
+    text += '\n';
+    start = end + 2;
+  }
+  return text;
+}
+
+std::string VisibleText(std::string_view message) {
+  std::string text;
+  text.reserve(message.size());
+  for (size_t at = 0; at < message.size();) {
+    char32_t codePoint = 0;
+    size_t next = at;
+    if (message[at] == '\n') {
+      text += '\n';
+      ++at;
+    } else if (DecodeUtf8(message, next, codePoint) && codePoint >= 0x20 && codePoint != 0x7F &&
+               !(codePoint >= 0x80 && codePoint < 0xA0) && codePoint != 0xFEFF) {
+      text.append(message.substr(at, next - at));
+      at = next;
+    } else {
+      // A control code, a byte of no UTF-8 sequence or a byte-order mark
+      // (which shows as nothing): the glyph the browser would show for it.
+      AppendUtf8(text, Cp437Glyph(static_cast<uint8_t>(message[at])));
+      ++at;
+    }
+  }
+  return text;
+}
+
+RecordOutput OpenRecordOutput(OutputForm form) {
+  RecordOutput output;
+  output.form = form;
+  if (form == OutputForm::kRaw) {
+    output.text = TextOnDescriptor(STDOUT_FILENO, "standard output");
+    return output;
+  }
+  output.spool = std::tmpfile();
+  if (output.spool == nullptr) FileFailure(errno, "creating", "the spool file");
+  StartSpooledRecord(output);
+  return output;
+}
+
+void FlushRecordOutput(RecordOutput& output) {
+  if (output.form == OutputForm::kRaw) return;
+  CloseTextFile(output.text);
+  int descriptor = fileno(output.spool);
+  off_t size = lseek(descriptor, 0, SEEK_END);
+  std::string bytes(static_cast<size_t>(size < 0 ? 0 : size), '\0');
+  if (size < 0 || pread(descriptor, bytes.data(), bytes.size(), 0) != size)
+    FileFailure(errno, "reading", "the spool file");
+  WriteStandardOutput(TerminalText(bytes));
+  StartSpooledRecord(output);
+}
+
+void CloseRecordOutput(RecordOutput& output) {
+  FlushRecordOutput(output);
+  CloseTextFile(output.text);
+  if (output.spool != nullptr) std::fclose(output.spool);
+  output.spool = nullptr;
+}
+
+void WriteStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) FatalErrorReport(kDiskFull, "writing standard output failed");
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}

@@ -1,0 +1,41 @@
+// What vlxfex sends out: record text either byte for byte (a pipe or a file,
+// identical to the browser's record text file) or, for a terminal, as UTF-8
+// glyphs with newlines, and messages with every control byte made visible.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "kit/text_file.h"
+
+enum class OutputForm { kRaw, kTerminal };
+
+// The form for standard output: forced by --raw or --utf8, otherwise the
+// terminal form exactly when standard output is a terminal.
+OutputForm ChooseOutputForm(bool raw, bool utf8);
+
+// Record text as a terminal is shown it: each CR LF a newline, every other
+// byte its code page 437 glyph, so no byte acts as a control code.
+std::string TerminalText(std::string_view recordText);
+
+// A message for standard error: well-formed UTF-8 (a host path, a name typed
+// in the shell) stays; control codes (C0, DEL, C1), bytes that are not
+// UTF-8 and a byte-order mark become their code page 437 glyphs; line ends
+// stay.
+std::string VisibleText(std::string_view message);
+
+// Record text written through the browser's text-file code: straight to
+// standard output in the raw form, or spooled and converted record by record
+// in the terminal form.
+struct RecordOutput {
+  OutputForm form = OutputForm::kRaw;
+  TextFile text;
+  std::FILE* spool = nullptr;
+};
+RecordOutput OpenRecordOutput(OutputForm form);
+// Passes on what was written since the last call (terminal form).
+void FlushRecordOutput(RecordOutput& output);
+void CloseRecordOutput(RecordOutput& output);
+// Writes bytes to standard output; a failed write ends the run with code 61.
+void WriteStandardOutput(std::string_view bytes);
