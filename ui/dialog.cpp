@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "kit/additions.h"
 #include "kit/fatal_error.h"
 #include "kit/screen_kit.h"
 #include "kit/text_rules.h"
@@ -23,6 +24,8 @@ int32_t ButtonTextColour = kBrightWhite;
 int32_t ButtonBackground = kBrightBlue;
 int32_t DialogWrapWidth = 65;
 int32_t MessageWrapWidth = 50;
+int32_t EscapeButton = 0;
+std::string DialogHelpText;
 
 namespace {
 
@@ -32,6 +35,8 @@ constexpr int32_t kDialogBackground = kRed;
 constexpr int kMostWrapBars = 21;
 constexpr int32_t kWidestWrap = 78;
 constexpr uint8_t kLowerHalfBlock = 220, kUpperHalfBlock = 223;
+const char kEscapeKey[] = "\x1b";
+const char kHelpClosing[] = "Any key closes this window.";
 
 // One row of buttons; count -1 marks a blank band.
 struct ButtonRow {
@@ -203,10 +208,16 @@ void ShowMessage(const std::string& text) {
 void ShowMessageAt(int32_t top, const std::string& text) {
   MakeTempCopy(0, kMessageSlot);
   const bool keptFocus = KeepFocus;
+  const int32_t keptEscape = EscapeButton;
+  const std::string keptHelp = DialogHelpText;
   FocusedButton = 0;
   KeepFocus = true;
+  EscapeButton = 1;
+  DialogHelpText.clear();
   RunDialog(top, WrapText(text, MessageWrapWidth), 1, {"", "&OK"}, {0, 13}, {0, 111}, {"", "x"}, 0);
   KeepFocus = keptFocus;
+  EscapeButton = keptEscape;
+  DialogHelpText = keptHelp;
   PlaceButton(0, 0, "", "", 1, 1);
   MakeTempCopy(kMessageSlot, 0);
 }
@@ -304,6 +315,15 @@ std::string PollDialogInput(bool keyWaiting, std::string key) {
   if (!left && key.empty()) return "";
   int16_t row = 0, column = 0, presses = 0;
   GetLastPress(row, column, presses);
+  if (AdditionsOn() && key == kEscapeKey && EscapeButton > 0 &&
+      EscapeButton <= static_cast<int32_t>(ButtonTable.size())) {
+    LastChosenButton = EscapeButton;
+    return Entry(EscapeButton).hotString;
+  }
+  if (AdditionsOn() && key == ExtendedKey(Scan::kF1) && !DialogHelpText.empty()) {
+    ShowHelp(DialogHelpText);
+    return "";
+  }
   if (Focused()) {
     int32_t target = NavigationTarget(key);
     if (target != 0) {
@@ -350,7 +370,27 @@ int32_t AltKeyCode(const std::string& hotString) {
   return 0;
 }
 
+void ShowHelp(const std::string& lines) {
+  MakeTempCopy(0, kMessageSlot);
+  const int32_t height = CountCharacter(lines, '|') + 5;
+  OpenCentredWindow(std::max(1, 13 - height / 2), kDialogForeground, kDialogBackground,
+                    lines + "||" + kHelpClosing, kDialogForeground, 1, " Keys ");
+  WaitMouseButtonsReleased();
+  for (bool closed = false; !closed;) {
+    if (KeyWaiting()) {
+      closed = !ReadKey().empty();
+    } else if (MousePresent && (IsLeftButtonDown() || IsRightButtonDown())) {
+      WaitMouseButtonsReleased();
+      closed = true;
+    }
+  }
+  TakeWheelNotches();
+  MakeTempCopy(kMessageSlot, 0);
+}
+
 void ResetDialogs() {
+  EscapeButton = 0;
+  DialogHelpText.clear();
   LastChosenButton = 0;
   ButtonTable.clear();
   FocusedButton = 0;

@@ -38,6 +38,12 @@ extern int32_t ButtonBackground;  // 9; the focused button's background is alway
 extern int32_t DialogWrapWidth;   // 65
 extern int32_t MessageWrapWidth;  // 50
 
+// Additions (off in the old behaviour): the entry that Esc chooses (0: Esc
+// does nothing), and the lines ("|" between them) that F1 shows in a help box
+// (empty: F1 does nothing). A message box makes its OK the Esc button.
+extern int32_t EscapeButton;
+extern std::string DialogHelpText;
+
 // buttons[1..count] are the button texts (element 0 unused).
 std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
                             const std::vector<std::string>& buttons, int32_t saveScreen);
@@ -57,6 +63,10 @@ std::string PollDialogInput(bool keyWaiting, std::string key);
 std::string MatchButton(int32_t row, int32_t column, int16_t code);
 void RecolourCells(int32_t row, int32_t left, int32_t right, int32_t newBackground);
 int32_t AltKeyCode(const std::string& hotString);
+
+// A help box: the lines ("|" between them) in a centred window, until any
+// key or a mouse press.
+void ShowHelp(const std::string& lines);
 
 // Returns the dialog module to its start values (tests).
 void ResetDialogs();

@@ -119,6 +119,7 @@ TEST_F(PickListTest, KeysMoveTheViewAndTheHighlight) {
     std::vector<std::string> keys;
     int32_t chosen;
     int firstShown;
+    bool classic = false;  // in the old behaviour, without the additions
   } cases[] = {
       {"PgDn near the end shows the last page", 30, 1, {PgDn()}, 30, 13},
       {"PgDn with a whole page left keeps the row", 50, 1, {PgDn()}, 19, 19},
@@ -144,7 +145,14 @@ TEST_F(PickListTest, KeysMoveTheViewAndTheHighlight) {
       {"Esc and unknown keys are ignored",
        30,
        5,
-       {"\x1b", "x", "S", "N", ExtendedKey(Scan::kF1)},
+       {"\x1b", "x", "e", "S", "N", ExtendedKey(Scan::kF1)},
+       5,
+       5,
+       true},
+      {"Esc without a Cancel entry and letters no entry starts with",
+       30,
+       5,
+       {"\x1b", "x", "S", "N", ExtendedKey(Scan::kCtrlRight)},
        5,
        5},
       {"Space on an ordinary entry does not choose", 30, 5, {" "}, 5, 5},
@@ -153,6 +161,7 @@ TEST_F(PickListTest, KeysMoveTheViewAndTheHighlight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
+    SetAdditionsOn(!c.classic);
     AddKeys(c.keys);
     platform->AddKey("\r");
     EXPECT_EQ(Run(NumberedEntries(c.count), c.initial), c.chosen);
