@@ -184,4 +184,27 @@ TEST_F(PromptTest, WindowAndFieldPosition) {
   EXPECT_TRUE(TextVideoPage() == before);
 }
 
+// Esc leaves the prompt at once, cancelled, and gives the screen back; the
+// caller ignores the answer. In the old behaviour Esc is typed into the field.
+TEST_F(PromptTest, EscCancelsThePrompt) {
+  for (bool additions : {true, false}) {
+    SCOPED_TRACE(additions ? "additions" : "old behaviour");
+    SetUp();
+    SetAdditionsOn(additions);
+    ClearScreen();
+    VideoPage before = TextVideoPage();
+    platform->AddKeys("ab\x1B");
+    if (!additions) platform->AddKey("\r");
+    bool cancelled = true;
+    std::string answer =
+        PromptForText("What string do you want to search for ?", 30, "", "", cancelled);
+    EXPECT_EQ(cancelled, additions);
+    if (!additions) {
+      EXPECT_EQ(answer, "ab\x1B");
+    }
+    EXPECT_TRUE(platform->ScriptDone());
+    EXPECT_TRUE(TextVideoPage() == before);
+  }
+}
+
 }  // namespace

@@ -486,4 +486,158 @@ TEST_F(TextViewerTest, TextOver2GiBIsRefused) {
   EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
 }
 
+// Lines of 200 characters: "Line 001 " and a run of one letter.
+std::vector<std::string> VeryWideLines(int count) {
+  std::vector<std::string> lines = WideLines(count);
+  for (std::string& line : lines) line.resize(200, line.back());
+  return lines;
+}
+
+// The keys that did nothing in the old behaviour: Space and b page, < and >
+// (or Alt+Left and Alt+Right) move half a screen sideways. Shift+Right
+// arrives as Right and keeps its effect.
+TEST_F(TextViewerTest, AddedPagingAndSidewaysKeys) {
+  const std::string altLeft = Key(0x9B), altRight = Key(0x9D), right = Key(Scan::kRight);
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    int top, offset;
+    bool classic = false;
+  } cases[] = {
+      {"Space pages down", {" "}, 23, 0},
+      {"Space stops at the last top line", {" ", " ", " ", " ", " "}, 79, 0},
+      {"b pages up", {" ", " ", "b"}, 23, 0},
+      {"B pages up too", {" ", "B"}, 1, 0},
+      {"> half a screen right", {">"}, 1, 40},
+      {"> stops at the widest line's end", {">", ">", ">", ">"}, 1, 120},
+      {"< half a screen left", {">", ">", "<"}, 1, 40},
+      {"< stops at the left edge", {">", "<", "<"}, 1, 0},
+      {"Alt+Right and Alt+Left", {altRight, altRight, altLeft}, 1, 40},
+      {"Right still moves one column", {right}, 1, 1},
+      {"nothing in the old behaviour", {" ", "b", ">", "<", altRight, Key(Scan::kF1)}, 1, 0, true},
+  };
+  const std::vector<std::string> lines = VeryWideLines(100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    auto pages = View(JoinLines(lines), c.keys);
+    ExpectTextArea(pages.back(), lines, {c.top, c.offset});
+  }
+}
+
+TEST_F(TextViewerTest, WheelScrollsThreeLinesANotch) {
+  const struct {
+    const char* name;
+    std::vector<int> notches;
+    int top;
+    bool classic = false;
+  } cases[] = {
+      {"two notches down", {kWheelDown, kWheelDown}, 7},
+      {"down and up", {kWheelDown, kWheelDown, kWheelUp}, 4},
+      {"up stops at the first line", {kWheelDown, kWheelUp, kWheelUp}, 1},
+      {"down stops at the last top line", std::vector<int>(30, kWheelDown), 79},
+      {"nothing in the old behaviour", {kWheelDown}, 1, true},
+  };
+  const std::vector<std::string> lines = WideLines(100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    MousePresent = true;
+    platform->mouse = true;
+    InitScreenKit();
+    WriteFileBytes("doc.txt", JoinLines(lines));
+    for (int notch : c.notches) platform->AddWheel(notch, 10, 10);
+    platform->AddKey("q");
+    EXPECT_EQ(ViewTextFile("doc.txt", 1, 24, ""), "q");
+    ExpectTextArea(platform->pages.back(), lines, {c.top});
+  }
+}
+
+// Esc leaves as q does, unless the caller takes it (and Backspace) as end
+// keys of its own; in the old behaviour it does nothing.
+TEST_F(TextViewerTest, EscLeavesTheViewer) {
+  const struct {
+    const char* name;
+    std::string extraEndKeys;
+    std::string key;
+    std::string returned;
+    bool classic = false;
+  } cases[] = {
+      {"Esc as q", "", "\x1B", "q"},
+      {"Esc as the caller's end key", "\x1B\x08", "\x1B", "\x1B"},
+      {"Backspace as the caller's end key", "\x1B\x08", "\x08", "\x08"},
+      {"Backspace is no end key of its own", "", "\x08", ""},
+      {"Esc does nothing in the old behaviour", "", "\x1B", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    WriteFileBytes("doc.txt", NumberedText(30));
+    platform->AddKey(c.key);
+    if (c.returned.empty()) platform->AddKey("q");
+    EXPECT_EQ(ViewTextFile("doc.txt", 1, 24, c.extraEndKeys),
+              c.returned.empty() ? "q" : c.returned);
+    EXPECT_TRUE(platform->ScriptDone());
+    EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
+  }
+}
+
+// A hit off the right or the left edge moves the view sideways so that it
+// is shown and painted; a hit on the top line is painted at once. In the old
+// behaviour neither happens.
+TEST_F(TextViewerTest, SearchHitIsBroughtIntoView) {
+  const struct {
+    const char* name;
+    std::vector<std::string> before;
+    int hitLine, hitColumn;
+    ExpectedArea expected;
+    bool classic = false;
+  } cases[] = {
+      {"past the right edge", {}, 5, 150, {5, 75, 5, 150, 6}},
+      {"left of the view", {">", ">"}, 5, 10, {5, 9, 5, 10, 6}},
+      {"on the top line", {}, 1, 20, {1, 0, 1, 20, 6}},
+      {"past the right edge, old behaviour", {}, 5, 150, {5, 0, 5, 150, 6}, true},
+      {"on the top line, old behaviour", {}, 1, 20, {1, 0, 0, 0, 0}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    std::vector<std::string> lines = VeryWideLines(100);
+    lines[static_cast<size_t>(c.hitLine - 1)].replace(static_cast<size_t>(c.hitColumn - 1), 6,
+                                                      "needle");
+    std::vector<std::string> keys = c.before;
+    for (const std::string& key : Search("needle")) keys.push_back(key);
+    auto pages = View(JoinLines(lines), keys);
+    ExpectTextArea(pages.back(), lines, c.expected);
+  }
+}
+
+// Esc in the prompt searches nothing and keeps the last search text; in the
+// old behaviour it is typed into the field.
+TEST_F(TextViewerTest, EscInThePromptKeepsTheSearchText) {
+  for (bool additions : {true, false}) {
+    SCOPED_TRACE(additions ? "additions" : "old behaviour");
+    SetUp();
+    SetAdditionsOn(additions);
+    SearchText = "line 005";
+    std::vector<std::string> keys{"s", "x", "\x1B"};
+    if (!additions) keys.insert(keys.end(), {"\r", "\r"});  // the search, then Not found's OK
+    auto pages = View(NumberedText(30), keys);
+    EXPECT_EQ(SearchText, additions ? "line 005" : "line 005x\x1B");
+    EXPECT_EQ(PageText(pages.back(), 2, 1, 8), "Line 001");
+    EXPECT_EQ(platform->beeps, additions ? 0 : 1);
+  }
+}
+
+TEST_F(TextViewerTest, F1ShowsTheKeysUntilAnyKey) {
+  auto pages = View(NumberedText(30), {Key(Scan::kF1), "x", Key(Scan::kDown)});
+  EXPECT_TRUE(PageShows(pages[1], "half a screen sideways"));
+  EXPECT_TRUE(pages[2] == pages[0]);
+  EXPECT_EQ(PageText(pages.back(), 2, 1, 8), "Line 002");
+}
+
 }  // namespace
