@@ -381,6 +381,33 @@ TEST_P(InBothModes, PointerCellIsInvertedOnlyInTheOldBehaviour) {
   }
 }
 
+// In both modes a hit in the reference's last page shows that page with the
+// hit on its row, and the page keeps all its rows for Home and PgDn after.
+// With the additions the hit, past column 80, is scrolled into view.
+TEST_P(InBothModes, HitInTheLastPageKeepsTheWholePage) {
+  Start(Classic());
+  OpenViewer();
+  terminal_.SendText("/");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
+  terminal_.SendText("too few labels");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText("  610/  610 [100%]")) << terminal_.Capture().All();
+  TerminalScreen screen = terminal_.Capture();
+  EXPECT_NE(screen.Row(23).find("- end of document -"), std::string::npos) << screen.All();
+  if (!Classic()) {
+    size_t hit = screen.Row(21).find("too few labels");
+    ASSERT_NE(hit, std::string::npos) << screen.All();
+    EXPECT_EQ(screen.Cell(21, 80).background, TerminalColourOf(6)) << screen.All();
+  }
+  terminal_.SendKey("Home");
+  ASSERT_TRUE(ViewerAt("    1"));
+  terminal_.SendKey("PgDn");
+  ASSERT_TRUE(ViewerAt("   23"));
+  EXPECT_TRUE(terminal_.WaitForText("  610 [  4%]")) << terminal_.Capture().All();
+  terminal_.SendText("q");
+  QuitFromMainMenu();
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, InBothModes, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Classic" : "Added"; });
 
