@@ -1,6 +1,6 @@
 // Button dialogs and message boxes: a wrapped message in a red window over
 // rows of push buttons, chosen by hot letter, Alt+letter, Enter on the focused
-// button or a left click. There is no cancel key.
+// button or a left click; no cancel key (the additions: Esc closes a message box).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The line editor and the input prompt: one line of text typed and changed in
-// a fixed-width field, always inserting, ended only by Enter; and the question
-// window that wraps it. Beep is the editor's warning tone.
+// a fixed-width field, always inserting, ended by Enter (and with the additions
+// by Esc); and the question window that wraps it. Beep is the editor's tone.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The pick list: entries in a framed window with a highlight bar, a scroll
 // bar, keys, mouse presses and search; returns the chosen entry. There is no
-// cancel key: the caller offers a Cancel entry.
+// cancel key: the caller offers a Cancel entry, which the additions let Esc choose.
 #pragma once
 
 #include <cstdint>
