@@ -11,6 +11,7 @@
 #include "app/database_files.h"
 #include "app/name_lists.h"
 #include "app/record_view.h"
+#include "kit/additions.h"
 #include "kit/dos_file.h"
 #include "kit/fatal_error.h"
 #include "kit/screen_kit.h"
@@ -40,6 +41,19 @@ constexpr int kDatabaseCount = 6;
 // Three numbers: a small buffer does.
 constexpr size_t kCapacitiesBuffer = 512;
 constexpr int kReferenceButton = 7;
+// Esc and Backspace leave a record for its list (an addition).
+const char* const kBackToListKeys = "\x1b\x08";
+const char* const kMenuHelp =
+    "W, M, A, D, G, F   a database's list of names|"
+    "P                  the plugin programmer's reference|"
+    "Q                  quit|"
+    "(also with Alt, or a click on the button)|"
+    "Tab, Cursor keys   the next, previous button|"
+    "Home, End          the first, last button|"
+    "Enter              the button in light grey|"
+    "Ctrl+L (*)         repaint the screen|"
+    "F1 (*)             this help||"
+    "(*) added; VLXBROWSE_CLASSIC=1 turns them off.";
 
 const std::vector<std::string> MainMenuButtons = {
     "",
@@ -83,16 +97,25 @@ void ReadRecordCapacities() {
   SetRecordCapacities(capacities);
 }
 
-// The record number that a browse of database d chose, 0 for none.
-int32_t ChooseRecord(int32_t database) {
-  RecordListSet& list = DatabaseListSet(database);
-  int32_t row = RunChoiceMenu(list.RecordNameList, list.capacity, list.capacity + 1);
-  return RecordForRow(database, row);
+// Returns the key that closed the record's viewer.
+std::string ShowRecord(int32_t database, int32_t record) {
+  std::string layout = PluginDirectory + "\\" + DatabaseTable(database).key + ".fex";
+  return BuildRecordText(layout, "data\\", record, AdditionsOn() ? kBackToListKeys : "");
 }
 
-void ShowRecord(int32_t database, int32_t record) {
-  std::string layout = PluginDirectory + "\\" + DatabaseTable(database).key + ".fex";
-  BuildRecordText(layout, "data\\", record);
+// A browse of database d: its list opens on Cancel; a record left with
+// Esc or Backspace reopens the list on the view it was chosen from.
+void BrowseDatabase(int32_t database) {
+  RecordListSet& list = DatabaseListSet(database);
+  int32_t initialRow = list.capacity + 1;
+  int32_t listTop = 0;
+  for (;;) {
+    int32_t row = RunChoiceMenu(list.RecordNameList, list.capacity, initialRow, listTop);
+    int32_t record = RecordForRow(database, row);
+    if (record <= 0) return;
+    if (ShowRecord(database, record) == "q") return;
+    initialRow = row;
+  }
 }
 
 }  // namespace
@@ -133,7 +156,9 @@ void StartBrowser() {
 
 void RunMainLoop() {
   for (;;) {
+    SetDialogHelpText(AdditionsOn() ? kMenuHelp : "");
     std::string hot = RunButtonDialog(1, kMenuQuestion, 8, MainMenuButtons, 1);
+    SetDialogHelpText("");
     if (hot == "q") {
       SetColour(kLightGrey, kBlack);
       ClearScreen();
@@ -141,13 +166,11 @@ void RunMainLoop() {
       return;
     }
     int32_t chosen = Dialogs().LastChosenButton;
-    int32_t record = 0;
     if (chosen >= 1 && chosen <= kDatabaseCount) {
-      record = ChooseRecord(chosen);
+      BrowseDatabase(chosen);
     } else if (chosen == kReferenceButton) {
       ViewTextFile(PluginDirectory + "\\plugins.doc", 1, 24, "");
     }
-    if (record > 0) ShowRecord(chosen, record);
   }
 }
 

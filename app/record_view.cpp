@@ -14,8 +14,8 @@ constexpr const char* kRecordTextFile = "browse.t!2";
 
 }  // namespace
 
-void BuildRecordText(const std::string& layoutPath, const std::string& dataDirectory,
-                     int32_t recordNumber) {
+std::string BuildRecordText(const std::string& layoutPath, const std::string& dataDirectory,
+                            int32_t recordNumber, const std::string& extraEndKeys) {
   // The record is read and the data file closed before the text file exists,
   // so a missing data file leaves nothing behind.
   RecordSource source = ReadRecordSource(layoutPath, dataDirectory, recordNumber);
@@ -23,7 +23,8 @@ void BuildRecordText(const std::string& layoutPath, const std::string& dataDirec
   RegisterTemporaryFile(kRecordTextFile);
   WriteRecordText(source, output);
   CloseTextFile(output);
-  ViewTextFile(kRecordTextFile, 1, 24, "");
+  std::string key = ViewTextFile(kRecordTextFile, 1, 24, extraEndKeys);
   DeleteDosFile(kRecordTextFile);
   ForgetTemporaryFile(kRecordTextFile);
+  return key;
 }

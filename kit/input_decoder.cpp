@@ -118,7 +118,15 @@ void PushMouse(InputDecoder& d, InputEvent::Kind kind, int button, int row, int 
 // 5 and the wheel in bit 6. An SGR release names its button; an X10 release
 // (code 3), or an SGR one that names none, ends every button held.
 void DecodeMouse(InputDecoder& d, int code, int row, int column, bool sgrRelease) {
-  if (code < 0 || (code & 64)) return;  // wheel and extra buttons: nothing in the browser uses them
+  if (code < 0) return;
+  if (code & 64) {
+    // Bits 2-4 are Shift, Meta and Ctrl; 64 and 65 are the wheel's two
+    // directions, the rest extra buttons that nothing uses. A wheel has no release.
+    int wheel = code & ~28;
+    if (!sgrRelease && (wheel == 64 || wheel == 65))
+      PushMouse(d, InputEvent::Kind::kWheel, wheel == 64 ? kWheelUp : kWheelDown, row, column);
+    return;
+  }
   if (code & 32) return PushMouse(d, InputEvent::Kind::kMove, 0, row, column);
   if ((code & 3) != 3) {
     auto kind = sgrRelease ? InputEvent::Kind::kRelease : InputEvent::Kind::kPress;

@@ -31,6 +31,12 @@ void MemoryPlatform::AddRelease(int button, int row, int column) {
   script_.push_back(step);
 }
 
+void MemoryPlatform::AddWheel(int notch, int row, int column) {
+  Step step;
+  step.event = {InputEvent::Kind::kWheel, "", notch, row, column};
+  script_.push_back(step);
+}
+
 void MemoryPlatform::AddClick(int button, int row, int column) {
   AddPress(button, row, column);
   AddRelease(button, row, column);
@@ -42,8 +48,10 @@ void MemoryPlatform::AddTick(double seconds) {
   script_.push_back(step);
 }
 
-void MemoryPlatform::ShowPage(const VideoPage& page, int, int) {
+void MemoryPlatform::ShowPage(const VideoPage& page, int row, int column) {
   shown = page;
+  pointerRow = row;
+  pointerColumn = column;
   ++shows;
 }
 

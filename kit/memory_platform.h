@@ -20,6 +20,8 @@ class MemoryPlatform : public Platform {
   void AddExtendedKey(int scanCode);
   void AddPress(int button, int row, int column);
   void AddRelease(int button, int row, int column);
+  // One notch of the wheel: kWheelUp or kWheelDown.
+  void AddWheel(int notch, int row, int column);
   // A press and its release.
   void AddClick(int button, int row, int column);
   // A poll that finds nothing while the clock moves on by seconds.
@@ -30,6 +32,7 @@ class MemoryPlatform : public Platform {
   void Start() override { started = true; }
   void Stop() override { started = false; }
   void ShowPage(const VideoPage& page, int pointerRow, int pointerColumn) override;
+  void ForgetShownPage() override { ++forgets; }
   InputEvent NextEvent(int waitMilliseconds) override;
   void Beep(int hertz, int milliseconds) override;
   double Now() override { return clock; }
@@ -42,6 +45,9 @@ class MemoryPlatform : public Platform {
   int beeps = 0;
   std::vector<int> beepHertz;
   int shows = 0;
+  int forgets = 0;
+  int pointerRow = 0;  // the pointer cell of the last page shown, 0 for none
+  int pointerColumn = 0;
   VideoPage shown{};
 
  private:

@@ -9,10 +9,10 @@
 
 // One thing that arrived from the user.
 struct InputEvent {
-  enum class Kind { kNone, kKey, kPress, kRelease, kMove };
+  enum class Kind { kNone, kKey, kPress, kRelease, kMove, kWheel };
   Kind kind = Kind::kNone;
   std::string key;  // kKey: one character, or 00h and the scan code
-  int button = 0;   // kPress, kRelease: 1 left, 2 right, 3 middle
+  int button = 0;   // kPress, kRelease: 1 left, 2 right, 3 middle; kWheel: 4 up, 5 down
   int row = 0;      // mouse kinds: 1-based cell
   int column = 0;
 };
@@ -21,6 +21,9 @@ struct InputEvent {
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
 constexpr int kMiddleButton = 3;
+// One notch of the wheel, as kWheel events carry it in button.
+constexpr int kWheelUp = 4;
+constexpr int kWheelDown = 5;
 
 class Platform {
  public:
@@ -31,6 +34,9 @@ class Platform {
   virtual void Stop() = 0;
   // Shows the page, sending only what changed; pointerRow 0 means no pointer.
   virtual void ShowPage(const VideoPage& page, int pointerRow, int pointerColumn) = 0;
+  // Forgets what the terminal shows, so the next ShowPage sends every cell
+  // (another program may have written over the screen).
+  virtual void ForgetShownPage() = 0;
   // The next input, or kNone after waiting at most waitMilliseconds.
   virtual InputEvent NextEvent(int waitMilliseconds) = 0;
   virtual void Beep(int hertz, int milliseconds) = 0;

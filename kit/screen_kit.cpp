@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "kit/additions.h"
 #include "kit/dos_file.h"
 #include "kit/platform.h"
 
@@ -30,18 +31,31 @@ struct KitState {
   ButtonState buttons[4];
   int16_t lastRow = 0, lastColumn = 0, lastCount = 0;
   std::deque<std::string> keys;
+  int wheelNotches = 0;  // down minus up since the last TakeWheelNotches
 };
 
 KitState kit;
 
 constexpr int kPollMilliseconds = 10;
+constexpr char kRepaintKey[] = "\x0C";  // Ctrl+L
 
 void TakeEvent(const InputEvent& event) {
   switch (event.kind) {
     case InputEvent::Kind::kNone:
       break;
     case InputEvent::Kind::kKey:
+      // Ctrl+L did nothing anywhere but type itself into a field, so it can
+      // repaint everywhere without any element knowing of it.
+      if (AdditionsOn() && event.key == kRepaintKey) {
+        CurrentPlatform().ForgetShownPage();
+        ShowScreen();
+        break;
+      }
       kit.keys.push_back(event.key);
+      break;
+    case InputEvent::Kind::kWheel:
+      if (!kit.mousePresent) break;
+      kit.wheelNotches += event.button == kWheelUp ? -1 : 1;
       break;
     case InputEvent::Kind::kPress:
       if (event.button >= 1 && event.button <= 3) {
@@ -113,6 +127,12 @@ void WaitMouseButtonsReleased() {
   for (ButtonState& b : kit.buttons) b.pressCount = 0;
 }
 
+int TakeWheelNotches() {
+  int notches = kit.wheelNotches;
+  kit.wheelNotches = 0;
+  return notches;
+}
+
 bool FileExists(const std::string& dosName) {
   if (dosName.empty()) return false;
   int fd = ::open(HostPath(dosName).c_str(), O_RDONLY | O_CLOEXEC);
@@ -142,8 +162,10 @@ std::string WaitForKey() {
 void SoundTone(int hertz, int milliseconds) { CurrentPlatform().Beep(hertz, milliseconds); }
 double MonotonicSeconds() { return CurrentPlatform().Now(); }
 
+// The terminal draws a pointer of its own; the emulated one would only leave
+// an inverted cell behind, so it is drawn in the old behaviour only.
 void ShowScreen() {
-  bool pointer = kit.pointerShown && kit.pointerRow > 0;
+  bool pointer = kit.pointerShown && kit.pointerRow > 0 && !AdditionsOn();
   CurrentPlatform().ShowPage(TextVideoPage(), pointer ? kit.pointerRow : 0,
                              pointer ? kit.pointerColumn : 0);
 }

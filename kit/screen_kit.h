@@ -17,6 +17,8 @@ bool IsRightButtonDown();
 void GetLastPress(int16_t& row, int16_t& column, int16_t& count);
 // Returns once no button is held and forgets pending presses.
 void WaitMouseButtonsReleased();
+// The wheel's notches since the previous call: down counts +1, up -1.
+int TakeWheelNotches();
 // True if the file can be opened for reading; never an error.
 bool FileExists(const std::string& dosName);
 

@@ -78,6 +78,7 @@ class TerminalPlatform : public Platform {
   void Start() override;
   void Stop() override;
   void ShowPage(const VideoPage& page, int pointerRow, int pointerColumn) override;
+  void ForgetShownPage() override;
   InputEvent NextEvent(int waitMilliseconds) override;
   void Beep(int hertz, int milliseconds) override;
   double Now() override;
@@ -252,6 +253,13 @@ void TerminalPlatform::ShowPage(const VideoPage& page, int pointerRow, int point
   wantedPointer_[0] = pointer[0];
   wantedPointer_[1] = pointer[1];
   if (!tooSmall_) Paint();
+}
+
+// The terminal is cleared and every cell sent again at the next update.
+void TerminalPlatform::ForgetShownPage() {
+  if (!started_) return;
+  clearok(curscr, TRUE);
+  fullRepaint_ = true;
 }
 
 // Draws the cells of the wanted page that differ from the shown one, and the

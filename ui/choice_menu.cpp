@@ -15,10 +15,19 @@ std::string CancelRow() {
 }  // namespace
 
 int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow) {
+  int32_t listTop = 0;
+  return RunChoiceMenu(nameList, n, initialRow, listTop);
+}
+
+int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow, int32_t& listTop) {
   size_t rows = static_cast<size_t>(n) + 2;
   if (nameList.size() < rows) ResizeTextList(nameList, rows);
   SetTextRow(nameList, static_cast<size_t>(n) + 1, CancelRow());
-  int32_t chosen =
-      RunPickList(1, 10, 20, 60, nameList, n + 1, initialRow, 15, 4, "Please make your choice.");
+  PickListPlace place;
+  place.top = listTop;
+  place.escapeIndex = n + 1;
+  int32_t chosen = RunPickList(1, 10, 20, 60, nameList, n + 1, initialRow, 15, 4,
+                               "Please make your choice.", place);
+  listTop = place.top;
   return chosen <= n ? chosen : -1;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "kit/additions.h"
 #include "kit/fatal_error.h"
 #include "kit/screen_kit.h"
 #include "kit/text_rules.h"
@@ -22,6 +23,8 @@ constexpr FrameStyle kDialogStyle{
 constexpr int kMostWrapBars = 21;
 constexpr int32_t kWidestWrap = 78;
 constexpr uint8_t kLowerHalfBlock = 220, kUpperHalfBlock = 223;
+const char kEscapeKey[] = "\x1b";
+const char kHelpClosing[] = "Any key closes this window.";
 
 // One row of buttons; count -1 marks a blank band.
 struct ButtonRow {
@@ -191,11 +194,17 @@ void ShowMessage(const std::string& text) {
 void ShowMessageAt(int32_t top, const std::string& text) {
   MakeTempCopy(0, kMessageSlot);
   const bool keptFocus = state.KeepFocus;
+  const int32_t keptEscape = state.EscapeButton;
+  const std::string keptHelp = state.DialogHelpText;
   state.FocusedButton = 0;
   state.KeepFocus = true;
+  state.EscapeButton = 1;
+  state.DialogHelpText.clear();
   // Enter and the letter o close the box; "x" is what it returns, and nobody reads it.
   RunDialog(WrapText(text, state.MessageWrapWidth), {{"&OK", "x", '\r', 'o'}}, {.top = top});
   state.KeepFocus = keptFocus;
+  state.EscapeButton = keptEscape;
+  state.DialogHelpText = keptHelp;
   ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   MakeTempCopy(kMessageSlot, 0);
 }
@@ -298,6 +307,15 @@ std::string PollDialogInput(bool keyWaiting, std::string key) {
   if (!left && key.empty()) return "";
   int16_t row = 0, column = 0, presses = 0;
   GetLastPress(row, column, presses);
+  if (AdditionsOn() && key == kEscapeKey && state.EscapeButton > 0 &&
+      state.EscapeButton <= static_cast<int32_t>(state.ButtonTable.size())) {
+    state.LastChosenButton = state.EscapeButton;
+    return Entry(state.EscapeButton).hotString;
+  }
+  if (AdditionsOn() && key == ExtendedKey(Scan::kF1) && !state.DialogHelpText.empty()) {
+    ShowHelp(state.DialogHelpText);
+    return "";
+  }
   if (Focused()) {
     int32_t target = NavigationTarget(key);
     if (target != 0) {
@@ -342,6 +360,28 @@ int32_t AltKeyCode(const std::string& hotString) {
   if (first == '0') return -129;
   if (first >= '1' && first <= '9') return -(static_cast<int32_t>(first) + 71);
   return 0;
+}
+
+void ShowHelp(const std::string& lines) {
+  MakeTempCopy(0, kMessageSlot);
+  const int32_t height = CountCharacter(lines, '|') + 5;
+  OpenCentredWindow(std::max(1, 13 - height / 2), kDialogStyle, lines + "||" + kHelpClosing,
+                    " Keys ");
+  WaitMouseButtonsReleased();
+  for (bool closed = false; !closed;) {
+    if (KeyWaiting()) {
+      closed = !ReadKey().empty();
+    } else if (MousePresent() && (IsLeftButtonDown() || IsRightButtonDown())) {
+      WaitMouseButtonsReleased();
+      closed = true;
+    }
+  }
+  TakeWheelNotches();
+  MakeTempCopy(kMessageSlot, 0);
+}
+
+void SetDialogHelpText(const std::string& lines) {
+  state.DialogHelpText = lines;
 }
 
 const DialogState& Dialogs() {

@@ -1,6 +1,6 @@
 // Button dialogs and message boxes: a wrapped message in a red window over
 // rows of push buttons, chosen by hot letter, Alt+letter, Enter on the focused
-// button or a left click. There is no cancel key.
+// button or a left click; no cancel key (the additions: Esc closes a message box).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +39,12 @@ struct DialogState {
   int32_t ButtonBackground = kBrightBlue;  // the focused button's background is always light grey
   int32_t DialogWrapWidth = 65;
   int32_t MessageWrapWidth = 50;
+
+  // Additions (off in the old behaviour): the entry that Esc chooses (0: Esc
+  // does nothing), and the lines ("|" between them) that F1 shows in a help
+  // box (empty: F1 does nothing). A message box makes its OK the Esc button.
+  int32_t EscapeButton = 0;
+  std::string DialogHelpText;
 };
 
 const DialogState& Dialogs();
@@ -55,6 +61,9 @@ struct DialogOptions {
   int32_t top = 0;          // 0: centred vertically
   bool saveScreen = false;  // save the screen first and restore it at the end
 };
+
+// The help lines of the next dialogs' F1 (empty: F1 does nothing).
+void SetDialogHelpText(const std::string& lines);
 
 // buttons[1..count] are the button texts (element 0 unused).
 std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
@@ -79,6 +88,10 @@ std::string PollDialogInput(bool keyWaiting, std::string key);
 std::string MatchButton(int32_t row, int32_t column, int16_t code);
 void RecolourCells(int32_t row, int32_t left, int32_t right, int32_t newBackground);
 int32_t AltKeyCode(const std::string& hotString);
+
+// A help box: the lines ("|" between them) in a centred window, until any
+// key or a mouse press.
+void ShowHelp(const std::string& lines);
 
 // Returns the dialog module to its start values (tests).
 void ResetDialogs();

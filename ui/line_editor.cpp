@@ -3,6 +3,7 @@
 // window around it. Both leave the screen as they found it.
 #include "ui/line_editor.h"
 
+#include "kit/additions.h"
 #include "kit/screen_kit.h"
 #include "kit/text_rules.h"
 #include "ui/screen.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr char kBlockCharacter = '\xDB';
 constexpr int32_t kCtrlJump = 8;
 constexpr int32_t kPromptWrapWidth = 56;
+constexpr char kEscape = '\x1b';
+constexpr char kCtrlU = '\x15';
 
 // One call of the editor: the text, the 1-based cursor position and the field.
 struct EditorState {
@@ -171,8 +174,10 @@ void InsertCharacter(EditorState& editor, char character) {
   ++editor.position;
 }
 
-// Control characters and Esc are text like any other; only these four act.
+// Control characters and Esc are text like any other; only these four act,
+// and with the additions Ctrl+U clears the field as Ctrl+Backspace does.
 void HandleCharacter(EditorState& editor, char character) {
+  if (character == kCtrlU && AdditionsOn()) return ClearText(editor);
   switch (character) {
     case '\x08':
       Backspace(editor);
@@ -188,13 +193,10 @@ void HandleCharacter(EditorState& editor, char character) {
   }
 }
 
-}  // namespace
-
-void Beep() {
-  SoundTone(1000, 11);
-}
-
-std::string EditLine(int32_t column, int32_t row, const std::string& initialText, int32_t width) {
+// Ends on Enter, or with the additions on Esc, which sets cancelled.
+std::string EditLineOrCancel(int32_t column, int32_t row, const std::string& initialText,
+                             int32_t width, bool& cancelled) {
+  cancelled = false;
   EditorState editor;
   editor.text = initialText;
   editor.position = EndPosition(editor);
@@ -206,6 +208,10 @@ std::string EditLine(int32_t column, int32_t row, const std::string& initialText
     DrawEditField(editor);
     std::string key = WaitForKey();
     if (key == "\r") break;
+    if (key.size() == 1 && key[0] == kEscape && AdditionsOn()) {
+      cancelled = true;
+      break;
+    }
     if (key.size() == 2 && key[0] == '\0') {
       HandleExtendedKey(editor, static_cast<uint8_t>(key[1]));
     } else if (key.size() == 1) {
@@ -216,8 +222,26 @@ std::string EditLine(int32_t column, int32_t row, const std::string& initialText
   return TrimBlanks(editor.text);
 }
 
+}  // namespace
+
+void Beep() {
+  SoundTone(1000, 11);
+}
+
+std::string EditLine(int32_t column, int32_t row, const std::string& initialText, int32_t width) {
+  bool cancelled = false;
+  return EditLineOrCancel(column, row, initialText, width, cancelled);
+}
+
 std::string PromptForText(const std::string& question, int32_t width,
                           const std::string& initialText, const std::string& title) {
+  bool cancelled = false;
+  return PromptForText(question, width, initialText, title, cancelled);
+}
+
+std::string PromptForText(const std::string& question, int32_t width,
+                          const std::string& initialText, const std::string& title,
+                          bool& cancelled) {
   MakeTempCopy(0, kMessageSlot);
   std::string lines = question;
   if (CountCharacter(lines, '|') == 0) lines = WrapText(question, kPromptWrapWidth);
@@ -226,8 +250,8 @@ std::string PromptForText(const std::string& question, int32_t width,
                     {.frame = {kBrightWhite, kRed}, .textForeground = kBrightWhite, .shadow = true},
                     lines + "||", title);
   SetColour(kBrightWhite, kRed);
-  std::string answer =
-      EditLine(ToInt32(41 - width / 2.0), ToInt32(13 + n / 2.0), initialText, width);
+  std::string answer = EditLineOrCancel(ToInt32(41 - width / 2.0), ToInt32(13 + n / 2.0),
+                                        initialText, width, cancelled);
   MakeTempCopy(kMessageSlot, 0);
   return TrimBlanks(answer);
 }

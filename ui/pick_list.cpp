@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kit/additions.h"
 #include "kit/fatal_error.h"
 #include "kit/screen_kit.h"
 #include "kit/text_rules.h"
@@ -21,6 +22,22 @@ namespace {
 constexpr uint8_t kHighlightAttribute = 0x3F;
 constexpr char kLineCharacter = '\xC4';
 constexpr int32_t kMinimumBarHeight = 6;
+constexpr int32_t kWheelEntries = 3;
+const char kEscapeKey[] = "\x1b";
+const char kHelpLines[] =
+    "Cursor Up, Cursor Down   previous, next entry|"
+    "PgUp, PgDn               one page up, down|"
+    "Home, End                first, last entry|"
+    "Enter                    choose the highlighted entry|"
+    "Click                    highlight; again, or right click: choose|"
+    "s                        search for a text|"
+    "n                        search again|"
+    "a to z but s, n (*)      next name that starts with it|"
+    "Mouse wheel (*)          three entries up, down|"
+    "Esc (*)                  Cancel|"
+    "Ctrl+L (*)               repaint the screen|"
+    "F1 (*)                   this help||"
+    "(*) added; VLXBROWSE_CLASSIC=1 turns them off.";
 
 // One open list: the window, the entries, the view and the search string.
 struct PickListState {
@@ -37,7 +54,8 @@ struct PickListState {
   int32_t top = 1;  // entry on the first list row
   int32_t row = 1;  // list row of the highlight bar
   int32_t scrollBar = 0;
-  std::string searchText;  // already lower-cased
+  int32_t escapeIndex = 0;  // the entry Esc chooses, 0 for none
+  std::string searchText;   // already lower-cased
 };
 
 int32_t Highlighted(const PickListState& list) {
@@ -73,6 +91,14 @@ void ShowView(const PickListState& list) {
   if (list.scrollBar != 0) SetScrollBarValue(list.scrollBar, list.top);
 }
 
+// Highlights the entry, moving the view only when it is off the page.
+void ShowEntry(PickListState& list, int32_t index) {
+  if (index < list.top || index >= list.top + list.visible)
+    list.top = std::min(index, list.lastTop);
+  list.row = index - list.top + 1;
+  ShowView(list);
+}
+
 // Byte-wise lower-casing by the shared text rule, built once.
 const std::array<char, 256>& FoldTable() {
   static const std::array<char, 256> table = [] {
@@ -100,21 +126,62 @@ void SearchPickList(PickListState& list) {
   int32_t current = Highlighted(list);
   for (int32_t step = 1; step <= list.count; ++step) {
     int32_t index = (current - 1 + step) % list.count + 1;
-    if (!EntryMatches(Entry(list, index), list.searchText)) continue;
-    if (index < list.top || index >= list.top + list.visible) {
-      list.top = std::min(index, list.lastTop);
-    }
-    list.row = index - list.top + 1;
-    ShowView(list);
-    return;
+    if (EntryMatches(Entry(list, index), list.searchText)) return ShowEntry(list, index);
   }
   ShowMessage("String not found !");
 }
 
+// Esc in the prompt (an addition) keeps the search string and searches nothing.
 void AskAndSearch(PickListState& list) {
-  std::string answer = PromptForText("What string do you want to search for ?", 30, "", "");
+  bool cancelled = false;
+  std::string answer =
+      PromptForText("What string do you want to search for ?", 30, "", "", cancelled);
+  if (cancelled) return;
   list.searchText = ToLowerCase(TrimBlanks(answer));
   SearchPickList(list);
+}
+
+// The next entry after the highlighted one, wrapping, whose name starts with
+// the letter, case not mattering; the names are already shortened by the
+// article rule where their database has one.
+void JumpToLetter(PickListState& list, char letter) {
+  const std::array<char, 256>& fold = FoldTable();
+  int32_t current = Highlighted(list);
+  for (int32_t step = 1; step <= list.count; ++step) {
+    int32_t index = (current - 1 + step) % list.count + 1;
+    std::string_view entry = Entry(list, index);
+    if (!entry.empty() && fold[static_cast<uint8_t>(entry[0])] == letter) {
+      return ShowEntry(list, index);
+    }
+  }
+}
+
+// The wheel moves the view and the highlight with it, as the scroll bar does.
+void ScrollByWheel(PickListState& list, int notches) {
+  int32_t top = std::clamp(list.top + notches * kWheelEntries, 1, list.lastTop);
+  if (top == list.top) return;
+  list.top = top;
+  ShowView(list);
+}
+
+enum class AddedKey { kNone, kDone, kClose };
+
+// The keys that did nothing in the old behaviour. Only typed letters jump,
+// so an extended key whose scan code reads as a letter keeps doing nothing.
+AddedKey HandleAddedPickListKey(PickListState& list, const std::string& key) {
+  if (key == ExtendedKey(Scan::kF1)) {
+    ShowHelp(kHelpLines);
+    return AddedKey::kDone;
+  }
+  if (key == kEscapeKey && list.escapeIndex > 0) {
+    ShowEntry(list, list.escapeIndex);
+    return AddedKey::kClose;
+  }
+  if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z' && key[0] != 's' && key[0] != 'n') {
+    JumpToLetter(list, key[0]);
+    return AddedKey::kDone;
+  }
+  return AddedKey::kNone;
 }
 
 // The moves of the cursor keys; false for the cases that change nothing.
@@ -228,21 +295,35 @@ bool PollPickListMouse(PickListState& list) {
 }
 
 // Polls the keyboard and then the mouse until a key arrives; a press that
-// chooses an entry arrives as Enter.
-char NextPickListKey(PickListState& list) {
+// chooses an entry arrives as Enter. The additions' wheel scrolls meanwhile.
+std::string NextPickListKey(PickListState& list) {
   while (true) {
     if (KeyWaiting()) {
       std::string key = ReadKey();
-      if (!key.empty()) return key.size() > 1 ? key[1] : key[0];
+      if (!key.empty()) return key;
     } else if (MousePresent() && PollPickListMouse(list)) {
-      return '\r';
+      return "\r";
+    } else if (int notches = TakeWheelNotches(); notches != 0 && AdditionsOn()) {
+      ScrollByWheel(list, notches);
     }
   }
 }
 
-void OpenPickList(PickListState& list, const std::string& title, int32_t initialIndex) {
+// Handles one key; returns true when the list is to close. An extended key
+// counts by its scan code alone.
+bool HandleNextKey(PickListState& list, const std::string& key) {
+  if (AdditionsOn()) {
+    AddedKey added = HandleAddedPickListKey(list, key);
+    if (added != AddedKey::kNone) return added == AddedKey::kClose;
+  }
+  return HandlePickListKey(list, key.size() > 1 ? key[1] : key[0]);
+}
+
+void OpenPickList(PickListState& list, const std::string& title, int32_t initialIndex,
+                  int32_t openTop) {
   HideMousePointer();
   MakeTempCopy(0, kDialogSlot);
+  TakeWheelNotches();
   int32_t right = list.windowLeft + list.windowWidth - 1;
   DrawFramedWindow(
       {.left = list.windowLeft, .right = right, .top = list.windowTop, .height = list.windowHeight},
@@ -251,6 +332,11 @@ void OpenPickList(PickListState& list, const std::string& title, int32_t initial
        .shadow = true},
       "", title);
   list.top = std::min(initialIndex, list.lastTop);
+  // A view asked for by the caller is kept when it shows the initial entry.
+  if (openTop >= 1 && openTop <= list.lastTop && initialIndex >= openTop &&
+      initialIndex < openTop + list.visible) {
+    list.top = openTop;
+  }
   list.row = initialIndex - list.top + 1;
   if (list.windowHeight >= kMinimumBarHeight) {
     list.scrollBar =
@@ -268,6 +354,15 @@ void OpenPickList(PickListState& list, const std::string& title, int32_t initial
 int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
                     const TextList& entries, int32_t count, int32_t initialIndex,
                     int32_t textColour, int32_t backgroundColour, const std::string& title) {
+  PickListPlace place;
+  return RunPickList(top, left, height, width, entries, count, initialIndex, textColour,
+                     backgroundColour, title, place);
+}
+
+int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
+                    const TextList& entries, int32_t count, int32_t initialIndex,
+                    int32_t textColour, int32_t backgroundColour, const std::string& title,
+                    PickListPlace& place) {
   if (count < 1 || entries.size() <= static_cast<size_t>(count)) {
     FatalErrorReport(kIndexOutOfRange, "the pick list was given " + std::to_string(count) +
                                            " entries in a list of " +
@@ -284,11 +379,13 @@ int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
   list.lastTop = count - list.visible + 1;
   list.textColour = textColour;
   list.backgroundColour = backgroundColour;
-  OpenPickList(list, title, std::clamp(initialIndex, 1, count));
-  while (!HandlePickListKey(list, NextPickListKey(list))) {
+  list.escapeIndex = place.escapeIndex >= 1 && place.escapeIndex <= count ? place.escapeIndex : 0;
+  OpenPickList(list, title, std::clamp(initialIndex, 1, count), place.top);
+  while (!HandleNextKey(list, NextPickListKey(list))) {
   }
   HideMousePointer();
   MakeTempCopy(kDialogSlot, 0);
   if (list.scrollBar != 0) FreeScrollBar(list.scrollBar);
+  place.top = list.top;
   return Highlighted(list);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "kit/additions.h"
 #include "kit/dos_file.h"
 #include "kit/fatal_error.h"
 #include "kit/screen_kit.h"
@@ -32,6 +33,24 @@ const char kHelpText[] = "Scroll through the text using Cursor Up, Cursor Down, 
 const char kStatusText[] = "Press 'q' when finished.";
 const char kPositionPattern[] = "#####/##### [###%]";
 const char kSearchQuestion[] = "What string do you want to search for ?";
+constexpr int32_t kWheelLines = 3;
+constexpr int kAltLeft = 0x9B, kAltRight = 0x9D;
+constexpr int32_t kHalfScreen = kColumns / 2;
+const char kEscapeKey[] = "\x1b";
+const char kHelpLines[] =
+    "Cursor Up, Cursor Down   one line up, down|"
+    "PgUp, PgDn               one page up, down|"
+    "b, Space (*)             one page up, down|"
+    "Home, End                first, last page|"
+    "Cursor Left, Right       one column sideways|"
+    "<, > or Alt+Left, Right  half a screen sideways (*)|"
+    "Mouse wheel (*)          three lines up, down|"
+    "s or /                   search for a text|"
+    "n                        search again|"
+    "q, Esc (*)               back (Esc, Backspace: to the list)|"
+    "Ctrl+L (*)               repaint the screen|"
+    "F1 (*)                   this help||"
+    "(*) added; VLXBROWSE_CLASSIC=1 turns them off.";
 
 // One viewing. The text is open twice: through the text rules for the lines
 // shown, and raw for the bulk search.
@@ -52,6 +71,7 @@ struct ViewerState {
   int32_t matchColumn = 0;
   int32_t matchLength = 0;
   int32_t lastHitLine = 0;
+  int32_t hits = 0;  // successful searches so far
 };
 
 // A stale index from an interrupted run would show the wrong lines, so the
@@ -105,10 +125,9 @@ void UpdateStatus(const ViewerState& v) {
   WriteText(v.offset < v.offsetMax ? ">>" : "  ", false);
   Locate(v.bottomRow, 1);
   WriteText(v.offset > 0 ? "<<" : "  ", false);
-  bool empty = v.lineCount == 0;
-  std::string position =
-      FormatNumberPattern(kPositionPattern, {empty ? 0.0 : v.topLine, empty ? 0.0 : v.lastTop,
-                                             empty ? 100.0 : 100.0 * v.topLine / v.lastTop});
+  std::string position = FormatNumberPattern(
+      kPositionPattern, {static_cast<double>(v.topLine), static_cast<double>(v.lastTop),
+                         100.0 * v.topLine / v.lastTop});
   auto width = static_cast<int32_t>(position.size());
   Locate(v.bottomRow, kStatusTextEnd + 1);
   WriteText(Blanks(kPositionRoomEnd - kStatusTextEnd), false);
@@ -142,37 +161,33 @@ void PaintMatch(const ViewerState& v, int32_t row, const std::string& line) {
   }
 }
 
-// Draws the page; returns the number of lines drawn before the text ended,
-// or -1 when the page was filled.
-int32_t DrawPage(ViewerState& v) {
-  SetColour(kYellow, kBlue);
-  Locate(v.topRow + 1, 1);
-  v.offsetMax = 0;
-  SeekText(v.text, LineOffset(v.index, v.topLine));
-  for (int32_t i = 0; i < v.page; ++i) {
-    if (AtTextEnd(v.text)) return i;
-    std::string line = TrimRightBlanks(ReadTextLine(v.text));
-    DrawTextRow(v, v.topRow + 1 + i, line);
-    if (v.topLine + i == v.matchLine) PaintMatch(v, v.topRow + 1 + i, line);
-  }
-  return -1;
-}
-
-// Meeting the end of the text shrinks the page for the rest of the viewing
-// and makes the top line the last one; the page keeps at least one row, so a
-// hit on the last line does not leave a viewer that draws nothing.
+// Draws the page; rows past the end of the text are blank.
 void FullRedraw(ViewerState& v) {
-  if (v.lineCount > 0) {
-    for (;;) {
-      int32_t drawn = DrawPage(v);
-      if (drawn < 0) break;
-      v.lastTop = v.topLine;
-      int32_t shrunk = std::max(1, drawn - 1);
-      if (shrunk >= v.page) break;
-      v.page = shrunk;
+  SetColour(kYellow, kBlue);
+  v.offsetMax = 0;
+  if (v.lineCount > 0) SeekText(v.text, LineOffset(v.index, v.topLine));
+  for (int32_t i = 0; i < v.page; ++i) {
+    int32_t row = v.topRow + 1 + i;
+    if (v.lineCount == 0 || AtTextEnd(v.text)) {
+      WriteRow(row, "");
+      continue;
     }
+    std::string line = TrimRightBlanks(ReadTextLine(v.text));
+    DrawTextRow(v, row, line);
+    if (v.topLine + i == v.matchLine) PaintMatch(v, row, line);
   }
   UpdateStatus(v);
+}
+
+// A hit off either edge moves the view sideways so that the hit ends on the
+// last column, or starts on the first one.
+void ScrollMatchIntoView(ViewerState& v) {
+  int32_t matchEnd = v.matchColumn + std::max(v.matchLength, 1) - 1;
+  if (matchEnd > v.offset + kColumns) {
+    v.offset = matchEnd - kColumns;
+  } else if (v.matchColumn <= v.offset) {
+    v.offset = v.matchColumn - 1;
+  }
 }
 
 // A search that passes the end of the text beeps and goes on from the first
@@ -195,15 +210,21 @@ void SearchAgain(ViewerState& v) {
     return;
   }
   int32_t line = LineAtOffset(v.index, v.lineCount, hit);
-  v.topLine = line;
+  // A hit in the last page is shown on its row of that page.
+  v.topLine = std::min(line, v.lastTop);
   v.matchLine = line;
   v.matchColumn = static_cast<int32_t>(hit - LineOffset(v.index, line) + 1);
   v.matchLength = static_cast<int32_t>(needle.size());
   v.lastHitLine = line;
+  ++v.hits;
+  if (AdditionsOn()) ScrollMatchIntoView(v);
 }
 
 void NewSearch(ViewerState& v) {
-  searchText = PromptForText(kSearchQuestion, kSearchWidth, searchText, "");
+  bool cancelled = false;
+  std::string answer = PromptForText(kSearchQuestion, kSearchWidth, searchText, "", cancelled);
+  if (cancelled) return;
+  searchText = answer;
   v.lastHitLine = 0;
   SearchAgain(v);
 }
@@ -256,6 +277,51 @@ void HandleKey(ViewerState& v, char character) {
   }
 }
 
+void ScrollBy(ViewerState& v, int32_t lines) {
+  v.topLine = std::clamp(v.topLine + lines, 1, v.lastTop);
+}
+
+// The keys that did nothing in the old behaviour; false for any other key.
+// Only typed characters count here, so no extended key changes its effect.
+bool HandleAddedKey(ViewerState& v, const std::string& key) {
+  if (key == ExtendedKey(Scan::kF1)) {
+    ShowHelp(kHelpLines);
+    return true;
+  }
+  if (key == ExtendedKey(kAltRight) || key == ">") {
+    v.offset = std::min(v.offsetMax, v.offset + kHalfScreen);
+    return true;
+  }
+  if (key == ExtendedKey(kAltLeft) || key == "<") {
+    v.offset = std::max(0, v.offset - kHalfScreen);
+    return true;
+  }
+  if (key == " ") {
+    v.topLine = std::min(v.lastTop, v.topLine + v.page);
+    return true;
+  }
+  if (key == "b" || key == "B") {
+    v.topLine = std::max(1, v.topLine - v.page);
+    return true;
+  }
+  return false;
+}
+
+// Waits for a key; with the additions the wheel scrolls meanwhile.
+std::string NextViewerKey(ViewerState& v) {
+  for (;;) {
+    if (KeyWaiting()) {
+      std::string key = ReadKey();
+      if (!key.empty()) return key;
+    }
+    int notches = TakeWheelNotches();
+    if (notches == 0 || !AdditionsOn()) continue;
+    int32_t topLine = v.topLine;
+    ScrollBy(v, notches * kWheelLines);
+    if (v.topLine != topLine) FullRedraw(v);
+  }
+}
+
 bool IsEndKey(const std::string& key, const std::string& extraEndKeys) {
   if (key == "q") return true;
   return key.size() == 1 && extraEndKeys.find(key[0]) != std::string::npos;
@@ -271,12 +337,15 @@ std::string ViewTextFile(const std::string& fileName, int32_t topRow, int32_t bo
   v.bottomRow = bottomRow;
   OpenViewedFiles(v, fileName);
   v.page = bottomRow - topRow - 1;
-  // An empty text keeps top and last top line at 1, so no key can move it.
-  v.lastTop = v.lineCount == 0 ? 1 : v.lineCount - v.page + 1;
+  v.lastTop = std::max(1, v.lineCount - v.page + 1);
+  TakeWheelNotches();
   DrawBand(v);
   FullRedraw(v);
   for (;;) {
-    std::string key = WaitForKey();
+    std::string key = NextViewerKey(v);
+    // Esc leaves as q does, unless the caller takes it as an end key of its own.
+    if (AdditionsOn() && key == kEscapeKey && extraEndKeys.find(key[0]) == std::string::npos)
+      key = "q";
     if (IsEndKey(key, extraEndKeys)) {
       CloseViewedFiles(v);
       MakeTempCopy(kViewerSlot, 0);
@@ -284,8 +353,12 @@ std::string ViewTextFile(const std::string& fileName, int32_t topRow, int32_t bo
     }
     int32_t topLine = v.topLine;
     int32_t offset = v.offset;
-    HandleKey(v, KeyCharacter(key));
-    if (v.topLine != topLine || v.offset != offset) {
+    int32_t hits = v.hits;
+    if (!AdditionsOn() || !HandleAddedKey(v, key)) HandleKey(v, KeyCharacter(key));
+    // A hit below the top line of the last page leaves the top line as it
+    // was and is still to be shown; the additions show a hit on the top line too.
+    bool hitToShow = v.hits != hits && (AdditionsOn() || v.matchLine != v.topLine);
+    if (v.topLine != topLine || v.offset != offset || hitToShow) {
       FullRedraw(v);
     } else {
       UpdateStatus(v);

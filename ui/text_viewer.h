@@ -1,5 +1,6 @@
 // The text file viewer: a text of any length shown through a line index file,
-// scrolled by line, page and sideways, searched, until the user presses q.
+// scrolled by line, page and sideways, searched, until the user presses q
+// (or, with the additions, Esc).
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,11 @@ void CheckEvent(const InputEvent& event) {
     case InputEvent::Kind::kRelease:
       if (event.button < kLeftButton || event.button > kMiddleButton) std::abort();
       [[fallthrough]];
+    case InputEvent::Kind::kWheel:
+      if (event.kind == InputEvent::Kind::kWheel && event.button != kWheelUp &&
+          event.button != kWheelDown)
+        std::abort();
+      [[fallthrough]];
     case InputEvent::Kind::kMove:
       if (event.row < 1 || event.column < 1) std::abort();
       return;

@@ -33,6 +33,9 @@ std::string Describe(const InputEvent& e) {
     case InputEvent::Kind::kMove:
       std::snprintf(text, sizeof text, "move@%d,%d", e.row, e.column);
       break;
+    case InputEvent::Kind::kWheel:
+      std::snprintf(text, sizeof text, "wheel%d@%d,%d", e.button, e.row, e.column);
+      break;
     default:
       std::snprintf(text, sizeof text, "none");
   }
@@ -145,7 +148,14 @@ const DecodeCase kCases[] = {
     {"\x1b[<1;80;25M", "press3@25,80"},
     {"\x1b[<32;11;5M", "move@5,11"},
     {"\x1b[<35;12;6M", "move@6,12"},
-    {"\x1b[<64;1;1M", ""},
+    // The wheel: 64 up, 65 down, with Shift, Meta or Ctrl too; no release.
+    // Further buttons (66 on) are nothing the browser knows.
+    {"\x1b[<64;1;1M", "wheel4@1,1"},
+    {"\x1b[<65;10;5M", "wheel5@5,10"},
+    {"\x1b[<81;10;5M", "wheel5@5,10"},
+    {"\x1b[<65;10;5m", ""},
+    {"\x1b[<66;1;1M", ""},
+    {"\x1b[Ma!!", "wheel5@1,1"},
     // A release that names no button ends the one held.
     {"\x1b[<0;20;5M\x1b[<3;20;5m", "press1@5,20 rel1@5,20"},
     {"\x1b[<3;20;5m", "move@5,20"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/additions.h"
 #include "kit/memory_platform.h"
 #include "kit/screen_kit.h"
 #include "kit/video_page.h"
@@ -68,12 +69,14 @@ inline std::string End() {
 }
 
 // A fresh working directory for screen copies, a recording platform, and
-// every module of the screen as at start-up, without a mouse.
+// every module of the screen as at start-up, without a mouse, with the
+// additions to the old keys on.
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform = std::make_shared<RecordingPlatform>();
     InstallPlatform(platform);
+    SetAdditionsOn(true);
     InitScreenKit();
     SetMousePresent(false);
     ResetScreen();
@@ -82,6 +85,7 @@ class UiTest : public ::testing::Test {
     ResetDialogs();
   }
   void TearDown() override {
+    SetAdditionsOn(true);
     ResetTempCopyDirectory();
     SetMousePresent(false);
   }

@@ -317,6 +317,28 @@ TEST_F(DialogTest, WhatMatchesNothingLeavesTheDialogOpen) {
   EXPECT_EQ(Dialogs().LastChosenButton, 4);
 }
 
+// F1 opens the help box that the caller gave, any key closes it and the
+// dialog goes on; in the old behaviour F1 does nothing.
+TEST_F(DialogTest, F1ShowsTheHelpLinesUntilAnyKey) {
+  for (bool additions : {true, false}) {
+    SCOPED_TRACE(additions ? "additions" : "old behaviour");
+    SetUp();
+    SetAdditionsOn(additions);
+    SetDialogHelpText("Q   quit|W   wrestlers");
+    platform->AddExtendedKey(Scan::kF1);
+    platform->AddKey("x");
+    platform->AddKey("d");
+    EXPECT_EQ(RunMainMenu(), "d");
+    ASSERT_EQ(platform->pages.size(), 3u);
+    bool helpShown = false;
+    for (int row = 1; row <= 25; ++row)
+      helpShown =
+          helpShown || PageText(platform->pages[1], row).find("W   wrestlers") != std::string::npos;
+    EXPECT_EQ(helpShown, additions);
+    EXPECT_TRUE(platform->pages[2] == platform->pages[0]);
+  }
+}
+
 TEST_F(DialogTest, PollThatMatchesNothingClearsTheLastChoice) {
   PlaceButton(5, 10, {"&Yes", "y", 'y', AltKeyCode("y")});
   struct Case {
@@ -427,8 +449,16 @@ TEST_F(DialogTest, MessageBoxClosesOnEnterOAndClickButNotAltO) {
          platform->AddKey("\r");
        },
        "Alt+O, Tab, then Enter"},
+      {[&] { platform->AddKey("\x1B"); }, "Esc"},
+      {[&] {
+         SetAdditionsOn(false);
+         platform->AddKey("\x1B");
+         platform->AddKey("\r");
+       },
+       "Esc in the old behaviour, then Enter"},
   };
   for (const Case& c : cases) {
+    SetAdditionsOn(true);
     c.script();
     ShowMessage("Hello");
     EXPECT_TRUE(platform->ScriptDone()) << c.what;

@@ -54,6 +54,7 @@ struct EditCase {
   std::string result;
   int beeps;
   int position;  // of the block when Enter is pressed
+  bool classic = false;  // in the old behaviour, without the additions
 };
 
 TEST_F(LineEditorTest, KeyTable) {
@@ -91,7 +92,10 @@ TEST_F(LineEditorTest, KeyTable) {
        "abdef", 0, 3},
       {"Del removes the character at the position", "abcdef", {home, right, del}, "acdef", 0, 2},
       {"insert in the middle", "ac", {left, "b"}, "abc", 0, 3},
-      {"Esc is inserted", "a", {"\x1B"}, "a\x1B", 0, 3},
+      {"Esc is inserted", "a", {"\x1B"}, "a\x1B", 0, 3, true},
+      {"Ctrl+U is inserted", "a", {"\x15"}, "a\x15", 0, 3, true},
+      {"Ctrl+U clears the text", "abc", {"\x15", "x"}, "x", 0, 2},
+      {"Ctrl+U on an empty text beeps", "", {"\x15"}, "", 1, 1},
       {"Tab is ignored without a beep", "a", {"\t"}, "a", 0, 2},
       {"other extended keys are ignored without a beep",
        "a",
@@ -105,6 +109,7 @@ TEST_F(LineEditorTest, KeyTable) {
   for (const EditCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    SetAdditionsOn(!c.classic);
     Script(c.keys);
     std::string initial = c.initial;
     EXPECT_EQ(EditLine(kFieldColumn, kFieldRow, initial, kWidth), c.result);
@@ -177,6 +182,29 @@ TEST_F(PromptTest, WindowAndFieldPosition) {
   EXPECT_EQ(PageCharacter(page, 13, 25), ' ');
   EXPECT_EQ(PageCharacter(page, 12, 26), ' ');
   EXPECT_TRUE(TextVideoPage() == before);
+}
+
+// Esc leaves the prompt at once, cancelled, and gives the screen back; the
+// caller ignores the answer. In the old behaviour Esc is typed into the field.
+TEST_F(PromptTest, EscCancelsThePrompt) {
+  for (bool additions : {true, false}) {
+    SCOPED_TRACE(additions ? "additions" : "old behaviour");
+    SetUp();
+    SetAdditionsOn(additions);
+    ClearScreen();
+    VideoPage before = TextVideoPage();
+    platform->AddKeys("ab\x1B");
+    if (!additions) platform->AddKey("\r");
+    bool cancelled = true;
+    std::string answer =
+        PromptForText("What string do you want to search for ?", 30, "", "", cancelled);
+    EXPECT_EQ(cancelled, additions);
+    if (!additions) {
+      EXPECT_EQ(answer, "ab\x1B");
+    }
+    EXPECT_TRUE(platform->ScriptDone());
+    EXPECT_TRUE(TextVideoPage() == before);
+  }
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ TEST_F(PickListTest, KeysMoveTheViewAndTheHighlight) {
     std::vector<std::string> keys;
     int32_t chosen;
     int firstShown;
+    bool classic = false;  // in the old behaviour, without the additions
   } cases[] = {
       {"PgDn near the end shows the last page", 30, 1, {PgDn()}, 30, 13},
       {"PgDn with a whole page left keeps the row", 50, 1, {PgDn()}, 19, 19},
@@ -144,7 +145,14 @@ TEST_F(PickListTest, KeysMoveTheViewAndTheHighlight) {
       {"Esc and unknown keys are ignored",
        30,
        5,
-       {"\x1b", "x", "S", "N", ExtendedKey(Scan::kF1)},
+       {"\x1b", "x", "e", "S", "N", ExtendedKey(Scan::kF1)},
+       5,
+       5,
+       true},
+      {"Esc without a Cancel entry and letters no entry starts with",
+       30,
+       5,
+       {"\x1b", "x", "S", "N", ExtendedKey(Scan::kCtrlRight)},
        5,
        5},
       {"Space on an ordinary entry does not choose", 30, 5, {" "}, 5, 5},
@@ -153,6 +161,7 @@ TEST_F(PickListTest, KeysMoveTheViewAndTheHighlight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
+    SetAdditionsOn(!c.classic);
     AddKeys(c.keys);
     platform->AddKey("\r");
     EXPECT_EQ(Run(NumberedEntries(c.count), c.initial), c.chosen);
@@ -376,6 +385,134 @@ TEST_F(PickListTest, EntriesShorterThanTheCountEndTheRun) {
   FatalError error =
       CatchFatal([&] { RunPickList(kTop, kLeft, kHeight, kWidth, entries, 4, 1, 15, 4, ""); });
   EXPECT_EQ(error.status, 9);
+}
+
+// A small letter moves to the next name that starts with it, whatever its
+// case, wrapping round; s and n still search, capitals keep their effect.
+TEST_F(PickListTest, SmallLetterJumpsToTheNextNameWithIt) {
+  const std::vector<std::string> entries = {"",        "Alpha", "beta",     "Bravo",          "",
+                                            "Charlie", "bongo", "The Rock", "\xC4\xC4 Cancel"};
+  const struct {
+    const char* what;
+    int32_t initial;
+    std::vector<std::string> keys;
+    int32_t chosen;
+    bool classic = false;
+  } cases[] = {
+      {"the next name with the letter", 1, {"b"}, 2},
+      {"case does not matter", 2, {"b"}, 3},
+      {"again and again", 1, {"b", "b", "b"}, 6},
+      {"wraps round to the first", 6, {"b"}, 2},
+      {"the only one is the highlighted", 5, {"c"}, 5},
+      {"a letter no name starts with", 4, {"z"}, 4},
+      {"a capital article counts as the name's start", 1, {"t"}, 7},
+      {"capitals keep their effect", 3, {"G"}, 1},
+      {"an extended key that reads as a letter does not jump", 1, {ExtendedKey('b')}, 1},
+      {"letters do nothing in the old behaviour", 1, {"b", "c"}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    AddKeys(c.keys);
+    platform->AddKey("\r");
+    EXPECT_EQ(Run(entries, c.initial), c.chosen);
+    EXPECT_TRUE(platform->ScriptDone());
+  }
+}
+
+// Far letters move the view as a search does: a name off the page comes to
+// the first row, or the last page is shown.
+TEST_F(PickListTest, LetterJumpMovesTheViewLikeASearch) {
+  std::vector<std::string> entries = NumberedEntries(50);
+  entries[25] = "zebra";
+  entries[45] = "zulu";
+  AddKeys({"z", "z"});
+  platform->AddKey("\r");
+  EXPECT_EQ(Run(entries, 1), 45);
+  const VideoPage& first = platform->pages[1];
+  EXPECT_EQ(RowText(first, 1), "zebra");
+  EXPECT_EQ(HighlightRow(first), 1);
+  EXPECT_EQ(RowText(LastListPage(), 1), EntryName(33));
+  EXPECT_EQ(HighlightRow(LastListPage()), 13);
+}
+
+// Three entries a notch; the highlight stays on its row, so the highlighted
+// entry moves with the view; the view stops at either end.
+TEST_F(PickListTest, WheelScrollsTheViewThreeEntriesANotch) {
+  const struct {
+    const char* what;
+    std::vector<int> notches;
+    int32_t chosen;
+    int firstShown;
+    bool classic = false;
+  } cases[] = {
+      {"one notch down", {kWheelDown}, 8, 8},
+      {"two down, one up", {kWheelDown, kWheelDown, kWheelUp}, 8, 8},
+      {"up stops at the top", {kWheelUp, kWheelUp, kWheelUp}, 1, 1},
+      {"down stops at the last page", std::vector<int>(10, kWheelDown), 13, 13},
+      {"nothing in the old behaviour", {kWheelDown}, 5, 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    for (int notch : c.notches) platform->AddWheel(notch, 5, 20);
+    platform->AddKey("\r");
+    EXPECT_EQ(Run(NumberedEntries(30), 5), c.chosen);
+    EXPECT_EQ(RowText(LastListPage(), 1), EntryName(c.firstShown));
+    EXPECT_EQ(HighlightRow(LastListPage()), 1);
+  }
+}
+
+// A caller's view is kept when it holds the initial entry, and the view the
+// list closed with comes back; Esc chooses the caller's entry.
+TEST_F(PickListTest, PlaceKeepsTheViewAndEscChoosesTheCallersEntry) {
+  const struct {
+    const char* what;
+    int32_t top, initial;
+    std::vector<std::string> keys;
+    int32_t chosen;
+    int firstShown, topAfter;
+    bool classic = false;
+  } cases[] = {
+      {"a view that holds the entry", 10, 15, {}, 15, 10, 10},
+      {"a view that does not hold it", 10, 5, {}, 5, 5, 5},
+      {"a view past the last page", 20, 25, {}, 25, 13, 13},
+      {"the closing view comes back", 0, 1, std::vector<std::string>(18, Down()), 19, 1, 2},
+      {"Esc chooses the caller's entry", 0, 3, {"\x1B"}, 30, 3, 13},
+      {"Esc does nothing in the old behaviour", 0, 3, {"\x1B"}, 3, 3, 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    AddKeys(c.keys);
+    if (c.keys.empty() || c.keys.back() != "\x1B" || c.classic) platform->AddKey("\r");
+    PickListPlace place;
+    place.top = c.top;
+    place.escapeIndex = 30;
+    TextList list = MakeTextList(NumberedEntries(30));
+    EXPECT_EQ(RunPickList(kTop, kLeft, kHeight, kWidth, list, 30, c.initial, 15, 4, "", place),
+              c.chosen);
+    EXPECT_EQ(RowText(platform->pages[0], 1), EntryName(c.firstShown));
+    EXPECT_EQ(place.top, c.topAfter);
+    EXPECT_TRUE(platform->ScriptDone());
+  }
+}
+
+// F1 shows the keys over the list, any key closes the box, the list goes on.
+TEST_F(PickListTest, F1ShowsTheKeysUntilAnyKey) {
+  AddKeys({ExtendedKey(Scan::kF1), Down(), Down()});
+  platform->AddKey("\r");
+  EXPECT_EQ(Run(NumberedEntries(30), 1), 2);
+  auto shows = [](const VideoPage& page, const std::string& text) {
+    for (int row = 1; row <= 25; ++row)
+      if (PageText(page, row).find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shows(platform->pages[1], "next name that starts with it"));
+  EXPECT_TRUE(platform->pages[2] == platform->pages[0]);
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ TEST_F(TextViewerTest, HelpStatusAndTextRows) {
   EXPECT_EQ(PageAttribute(page, 25, 1), 0);
 }
 
+std::vector<std::string> Search(const std::string& text, const std::string& command = "/") {
+  std::vector<std::string> keys{command};
+  for (char c : text) keys.emplace_back(1, c);
+  keys.emplace_back("\r");
+  return keys;
+}
+
 struct MoveCase {
   const char* name;
   std::vector<std::string> keys;
@@ -128,22 +135,100 @@ TEST_F(TextViewerTest, ExactlyOnePageDoesNotScroll) {
   }
 }
 
-// Five lines: the page shrinks to four; line 5 stays from the first redraw
-// but is not redrawn after Cursor Right.
-TEST_F(TextViewerTest, ShortTextShrinksThePage) {
+// Lines of 98 characters, numbered, so that Cursor Right has room.
+std::vector<std::string> WideLines(int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "Line %03d ", i);
+    lines.push_back(number + std::string(89, static_cast<char>('a' + i % 26)));
+  }
+  return lines;
+}
+std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (char c = '1'; c <= '5'; ++c) text += std::string(1, c) + std::string(99, 'a') + "\r\n";
-  auto pages = View(text, {Key(Scan::kRight), Key(Scan::kDown), Key(Scan::kPgDn)});
-  const std::string line5 = "5" + std::string(79, 'a');
-  EXPECT_EQ(PageText(pages[0], 5), "4" + std::string(79, 'a'));
-  EXPECT_EQ(PageText(pages[0], 6), line5);
-  EXPECT_EQ(PageText(pages[0], 7), Padded(""));
-  EXPECT_EQ(PageText(pages[1], 2), std::string(80, 'a'));
-  EXPECT_EQ(PageText(pages[1], 5), std::string(80, 'a'));
-  EXPECT_EQ(PageText(pages[1], 6), line5);
-  EXPECT_EQ(PageCharacter(pages[1], 24, 1), '<');
-  for (const VideoPage& page : pages) EXPECT_EQ(Position(page), "    1/    1 [100%]");
-  EXPECT_TRUE(pages[3] == pages[1]);
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Every row of the text area: the lines from top on, shifted by offset,
+// blank past the end of the text, the match (if any) in its colour.
+struct ExpectedArea {
+  int top = 1;
+  int offset = 0;
+  int matchLine = 0;
+  int matchColumn = 0;
+  int matchLength = 0;
+};
+void ExpectTextArea(const VideoPage& page, const std::vector<std::string>& lines,
+                    const ExpectedArea& e) {
+  for (int row = 2; row <= 23; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    size_t line = static_cast<size_t>(e.top + row - 2);
+    std::string expected;
+    if (line <= lines.size() && static_cast<size_t>(e.offset) < lines[line - 1].size())
+      expected = lines[line - 1].substr(static_cast<size_t>(e.offset), 80);
+    EXPECT_EQ(PageText(page, row), Padded(expected));
+    for (int c = 1; c <= 80; ++c) {
+      int position = c + e.offset;
+      bool match = static_cast<int>(line) == e.matchLine && position >= e.matchColumn &&
+                   position < e.matchColumn + e.matchLength;
+      EXPECT_EQ(PageAttribute(page, row, c), match ? kMatchAttribute : kTextAttribute) << c;
+    }
+  }
+}
+
+// The page keeps its 22 rows whatever the length of the text or where a hit
+// lies: rows past the end are blank, and the last top line is C - 22 + 1.
+TEST_F(TextViewerTest, PageNeverShrinks) {
+  const struct {
+    const char* name;
+    int lines;
+    std::string search;  // a word put into line hitLine, searched first
+    int hitLine;
+    ExpectedArea afterSearch, afterHome, afterPgDn, afterRight;
+    std::string lastPosition;  // after Right
+  } cases[] = {
+      {"5 lines", 5, "", 0, {}, {1}, {1}, {1, 1}, "    1/    1 [100%]"},
+      {"exactly 22 lines", 22, "", 0, {}, {1}, {1}, {1, 1}, "    1/    1 [100%]"},
+      {"23 lines", 23, "", 0, {}, {1}, {2}, {2, 1}, "    2/    2 [100%]"},
+      {"a hit in the last page",
+       30,
+       "goal",
+       28,
+       {9, 0, 28, 10, 4},
+       {1, 0, 28, 10, 4},
+       {9, 0, 28, 10, 4},
+       {9, 1, 28, 10, 4},
+       "    9/    9 [100%]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = WideLines(c.lines);
+    std::vector<std::string> keys;
+    if (c.hitLine > 0) {
+      lines[static_cast<size_t>(c.hitLine - 1)].replace(9, c.search.size(), c.search);
+      keys = Search(c.search);
+    }
+    const std::string home = Key(Scan::kHome), pgDn = Key(Scan::kPgDn), right = Key(Scan::kRight);
+    const std::vector<std::pair<std::vector<std::string>, ExpectedArea>> steps = {
+        {{}, c.afterSearch},
+        {{home}, c.afterHome},
+        {{home, pgDn}, c.afterPgDn},
+        {{home, pgDn, right}, c.afterRight}};
+    for (const auto& [more, expected] : steps) {
+      if (more.empty() && c.hitLine == 0) continue;
+      SCOPED_TRACE("after " + std::to_string(more.size()) + " keys");
+      SetUp();
+      std::vector<std::string> script = keys;
+      script.insert(script.end(), more.begin(), more.end());
+      auto pages = View(JoinLines(lines), script);
+      ExpectTextArea(pages.back(), lines, expected);
+      if (more.size() == 3) {
+        EXPECT_EQ(Position(pages.back()), c.lastPosition);
+      }
+    }
+  }
 }
 
 TEST_F(TextViewerTest, SidewaysScrolling) {
@@ -175,13 +260,6 @@ TEST_F(TextViewerTest, RightOnShorterLinesLowersTheOffset) {
   EXPECT_EQ(PageText(pages[3], 24, 1, 2), "<<");
   EXPECT_EQ(PageText(pages[4], 2), Padded("Line 019"));
   EXPECT_EQ(PageText(pages[4], 24, 1, 2), "  ");
-}
-
-std::vector<std::string> Search(const std::string& text, const std::string& command = "/") {
-  std::vector<std::string> keys{command};
-  for (char c : text) keys.emplace_back(1, c);
-  keys.emplace_back("\r");
-  return keys;
 }
 
 int CountMatchCells(const VideoPage& page, int row) {
@@ -220,6 +298,7 @@ TEST_F(TextViewerTest, MatchPaintFollowsTheSidewaysOffset) {
   for (const OffsetMatchCase& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
+    SetAdditionsOn(false);  // the additions bring a hit off the edge into view
     std::string line(100, '.');
     line.replace(static_cast<size_t>(c.matchColumn - 1), 6, "needle");
     std::string text = "top\r\n" + line + "\r\n" + NumberedText(30);
@@ -276,7 +355,7 @@ TEST_F(TextViewerTest, ExtendedKeysActThroughTheirCharacter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    std::string text = NumberedText(40);
+    std::string text = NumberedText(60);
     text.replace(text.find("Line 010"), 8, "x marker");
     text.replace(text.find("Line 020"), 8, "y marker");
     auto pages = View(text, {c.key, "m", "a", "r", "k", "e", "r", "\r", Key(Scan::kAltF7)});
@@ -300,9 +379,9 @@ TEST_F(TextViewerTest, EmptySearchTextMatchesTheFirstNonEmptyLine) {
   EXPECT_EQ(CountMatchCells(pages.back(), 2), 0);
 }
 
-// A hit within the last page puts the top line beyond the last top line; the
-// page shrinks and that line becomes the last top line.
-TEST_F(TextViewerTest, HitNearTheEndShrinksThePage) {
+// A hit within the last page shows that page, the hit on its row; the page
+// keeps its height for Home and End afterwards.
+TEST_F(TextViewerTest, HitNearTheEndShowsTheLastPage) {
   std::string text = NumberedText(100);
   text.replace(text.find("Line 095"), 8, "Goal 095");
   std::vector<std::string> keys = Search("goal");
@@ -310,10 +389,13 @@ TEST_F(TextViewerTest, HitNearTheEndShrinksThePage) {
   keys.push_back(Key(Scan::kEnd));
   auto pages = View(text, keys);
   size_t n = pages.size();
-  EXPECT_EQ(Position(pages[n - 3]), "   95/   95 [100%]");
-  EXPECT_EQ(PageText(pages[n - 3], 7, 1, 8), "Line 100");
-  EXPECT_EQ(PageText(pages[n - 2], 6, 1, 8), "Line 005");
-  EXPECT_EQ(PageText(pages[n - 1], 2, 1, 8), "Goal 095");
+  EXPECT_EQ(Position(pages[n - 3]), "   79/   79 [100%]");
+  EXPECT_EQ(PageText(pages[n - 3], 18, 1, 8), "Goal 095");
+  EXPECT_EQ(CountMatchCells(pages[n - 3], 18), 4);
+  EXPECT_EQ(PageText(pages[n - 3], 23, 1, 8), "Line 100");
+  EXPECT_EQ(PageText(pages[n - 2], 23, 1, 8), "Line 022");
+  EXPECT_EQ(Position(pages[n - 2]), "    1/   79 [  1%]");
+  EXPECT_EQ(PageText(pages[n - 1], 2, 1, 8), "Line 079");
 }
 
 // After a hit on the last line, search again goes on from the first line; a
@@ -328,8 +410,8 @@ TEST_F(TextViewerTest, SearchAgainAfterAHitOnTheLastLine) {
   auto pages = View(text, keys);
   size_t n = pages.size();
   EXPECT_EQ(PageText(pages[n - 4], 2, 1, 8), "word 003");
-  EXPECT_EQ(PageText(pages[n - 3], 2, 1, 9), "last word");
-  EXPECT_EQ(Position(pages[n - 3]), "   61/   61 [100%]");
+  EXPECT_EQ(PageText(pages[n - 3], 23, 1, 9), "last word");
+  EXPECT_EQ(Position(pages[n - 3]), "   40/   40 [100%]");
   EXPECT_EQ(PageText(pages[n - 2], 2, 1, 8), "word 003");
   EXPECT_EQ(PageText(pages[n - 1], 2, 1, 8), "Line 001");
   EXPECT_EQ(platform->beeps, 1);
@@ -345,7 +427,7 @@ TEST_F(TextViewerTest, EmptyTextStaysPut) {
                                 "\r"};
   auto pages = View("", keys);
   for (const VideoPage& page : {pages[0], pages.back()}) {
-    EXPECT_EQ(Position(page), "    0/    0 [100%]");
+    EXPECT_EQ(Position(page), "    1/    1 [100%]");
     for (int row = 2; row <= 23; ++row) EXPECT_EQ(PageText(page, row), Padded(""));
   }
   EXPECT_TRUE(PageShows(pages[pages.size() - 2], "Not found !"));
@@ -402,6 +484,160 @@ TEST_F(TextViewerTest, TextOver2GiBIsRefused) {
   EXPECT_NE(error.message.find("huge.txt"), std::string::npos);
   EXPECT_NE(error.message.find("2 GiB"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
+}
+
+// Lines of 200 characters: "Line 001 " and a run of one letter.
+std::vector<std::string> VeryWideLines(int count) {
+  std::vector<std::string> lines = WideLines(count);
+  for (std::string& line : lines) line.resize(200, line.back());
+  return lines;
+}
+
+// The keys that did nothing in the old behaviour: Space and b page, < and >
+// (or Alt+Left and Alt+Right) move half a screen sideways. Shift+Right
+// arrives as Right and keeps its effect.
+TEST_F(TextViewerTest, AddedPagingAndSidewaysKeys) {
+  const std::string altLeft = Key(0x9B), altRight = Key(0x9D), right = Key(Scan::kRight);
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    int top, offset;
+    bool classic = false;
+  } cases[] = {
+      {"Space pages down", {" "}, 23, 0},
+      {"Space stops at the last top line", {" ", " ", " ", " ", " "}, 79, 0},
+      {"b pages up", {" ", " ", "b"}, 23, 0},
+      {"B pages up too", {" ", "B"}, 1, 0},
+      {"> half a screen right", {">"}, 1, 40},
+      {"> stops at the widest line's end", {">", ">", ">", ">"}, 1, 120},
+      {"< half a screen left", {">", ">", "<"}, 1, 40},
+      {"< stops at the left edge", {">", "<", "<"}, 1, 0},
+      {"Alt+Right and Alt+Left", {altRight, altRight, altLeft}, 1, 40},
+      {"Right still moves one column", {right}, 1, 1},
+      {"nothing in the old behaviour", {" ", "b", ">", "<", altRight, Key(Scan::kF1)}, 1, 0, true},
+  };
+  const std::vector<std::string> lines = VeryWideLines(100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    auto pages = View(JoinLines(lines), c.keys);
+    ExpectTextArea(pages.back(), lines, {c.top, c.offset});
+  }
+}
+
+TEST_F(TextViewerTest, WheelScrollsThreeLinesANotch) {
+  const struct {
+    const char* name;
+    std::vector<int> notches;
+    int top;
+    bool classic = false;
+  } cases[] = {
+      {"two notches down", {kWheelDown, kWheelDown}, 7},
+      {"down and up", {kWheelDown, kWheelDown, kWheelUp}, 4},
+      {"up stops at the first line", {kWheelDown, kWheelUp, kWheelUp}, 1},
+      {"down stops at the last top line", std::vector<int>(30, kWheelDown), 79},
+      {"nothing in the old behaviour", {kWheelDown}, 1, true},
+  };
+  const std::vector<std::string> lines = WideLines(100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    SetMousePresent(true);
+    platform->mouse = true;
+    InitScreenKit();
+    WriteFileBytes("doc.txt", JoinLines(lines));
+    for (int notch : c.notches) platform->AddWheel(notch, 10, 10);
+    platform->AddKey("q");
+    EXPECT_EQ(ViewTextFile("doc.txt", 1, 24, ""), "q");
+    ExpectTextArea(platform->pages.back(), lines, {c.top});
+  }
+}
+
+// Esc leaves as q does, unless the caller takes it (and Backspace) as end
+// keys of its own; in the old behaviour it does nothing.
+TEST_F(TextViewerTest, EscLeavesTheViewer) {
+  const struct {
+    const char* name;
+    std::string extraEndKeys;
+    std::string key;
+    std::string returned;
+    bool classic = false;
+  } cases[] = {
+      {"Esc as q", "", "\x1B", "q"},
+      {"Esc as the caller's end key", "\x1B\x08", "\x1B", "\x1B"},
+      {"Backspace as the caller's end key", "\x1B\x08", "\x08", "\x08"},
+      {"Backspace is no end key of its own", "", "\x08", ""},
+      {"Esc does nothing in the old behaviour", "", "\x1B", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    WriteFileBytes("doc.txt", NumberedText(30));
+    platform->AddKey(c.key);
+    if (c.returned.empty()) platform->AddKey("q");
+    EXPECT_EQ(ViewTextFile("doc.txt", 1, 24, c.extraEndKeys),
+              c.returned.empty() ? "q" : c.returned);
+    EXPECT_TRUE(platform->ScriptDone());
+    EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
+  }
+}
+
+// A hit off the right or the left edge moves the view sideways so that it
+// is shown and painted; a hit on the top line is painted at once. In the old
+// behaviour neither happens.
+TEST_F(TextViewerTest, SearchHitIsBroughtIntoView) {
+  const struct {
+    const char* name;
+    std::vector<std::string> before;
+    int hitLine, hitColumn;
+    ExpectedArea expected;
+    bool classic = false;
+  } cases[] = {
+      {"past the right edge", {}, 5, 150, {5, 75, 5, 150, 6}},
+      {"left of the view", {">", ">"}, 5, 10, {5, 9, 5, 10, 6}},
+      {"on the top line", {}, 1, 20, {1, 0, 1, 20, 6}},
+      {"past the right edge, old behaviour", {}, 5, 150, {5, 0, 5, 150, 6}, true},
+      {"on the top line, old behaviour", {}, 1, 20, {1, 0, 0, 0, 0}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    SetAdditionsOn(!c.classic);
+    std::vector<std::string> lines = VeryWideLines(100);
+    lines[static_cast<size_t>(c.hitLine - 1)].replace(static_cast<size_t>(c.hitColumn - 1), 6,
+                                                      "needle");
+    std::vector<std::string> keys = c.before;
+    for (const std::string& key : Search("needle")) keys.push_back(key);
+    auto pages = View(JoinLines(lines), keys);
+    ExpectTextArea(pages.back(), lines, c.expected);
+  }
+}
+
+// Esc in the prompt searches nothing and keeps the last search text; in the
+// old behaviour it is typed into the field.
+TEST_F(TextViewerTest, EscInThePromptKeepsTheSearchText) {
+  for (bool additions : {true, false}) {
+    SCOPED_TRACE(additions ? "additions" : "old behaviour");
+    SetUp();
+    SetAdditionsOn(additions);
+    SetSearchText("line 005");
+    std::vector<std::string> keys{"s", "x", "\x1B"};
+    if (!additions) keys.insert(keys.end(), {"\r", "\r"});  // the search, then Not found's OK
+    auto pages = View(NumberedText(30), keys);
+    EXPECT_EQ(SearchText(), additions ? "line 005" : "line 005x\x1B");
+    EXPECT_EQ(PageText(pages.back(), 2, 1, 8), "Line 001");
+    EXPECT_EQ(platform->beeps, additions ? 0 : 1);
+  }
+}
+
+TEST_F(TextViewerTest, F1ShowsTheKeysUntilAnyKey) {
+  auto pages = View(NumberedText(30), {Key(Scan::kF1), "x", Key(Scan::kDown)});
+  EXPECT_TRUE(PageShows(pages[1], "half a screen sideways"));
+  EXPECT_TRUE(pages[2] == pages[0]);
+  EXPECT_EQ(PageText(pages.back(), 2, 1, 8), "Line 002");
 }
 
 }  // namespace
