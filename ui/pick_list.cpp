@@ -189,21 +189,21 @@ bool MoveHighlight(PickListState& list, char key) {
   bool onFirst = Highlighted(list) == 1;
   bool onLast = Highlighted(list) == list.count;
   switch (key) {
-    case 'H':
+    case Scan::kUp:
       if (onFirst) return false;
       if (--list.row == 0) {
         list.top = std::max(1, list.top - 1);
         list.row = 1;
       }
       return true;
-    case 'P':
+    case Scan::kDown:
       if (onLast) return false;
       if (++list.row > list.visible) {
         ++list.top;
         list.row = list.visible;
       }
       return true;
-    case 'I':
+    case Scan::kPgUp:
       if (onFirst) return false;
       list.top -= list.visible;
       if (list.top <= 0) {
@@ -211,7 +211,7 @@ bool MoveHighlight(PickListState& list, char key) {
         list.top = 1;
       }
       return true;
-    case 'Q':
+    case Scan::kPgDn:
       if (onLast) return false;
       list.top += list.visible;
       if (list.top > list.lastTop) {
@@ -219,28 +219,31 @@ bool MoveHighlight(PickListState& list, char key) {
         list.row = list.visible;
       }
       return true;
-    case 'G':
+    case Scan::kHome:
       list.top = 1;
       list.row = 1;
       return true;
-    default:  // 'O'
+    default:  // Scan::kEnd
       list.top = list.lastTop;
       list.row = list.visible;
       return true;
   }
 }
 
-// Handles one reduced key; returns true when the list is to close.
+// Handles one reduced key; returns true when the list is to close. An
+// extended key is reduced to its scan code and a typed key to itself, so the
+// two meet in one character: a typed capital H acts as Up (scan code 48h),
+// P as Down, G as Home and so on, as they always have in this list.
 bool HandlePickListKey(PickListState& list, char key) {
   switch (key) {
     case '\r':
       return true;
-    case 'H':
-    case 'P':
-    case 'I':
-    case 'Q':
-    case 'G':
-    case 'O':
+    case Scan::kUp:
+    case Scan::kDown:
+    case Scan::kPgUp:
+    case Scan::kPgDn:
+    case Scan::kHome:
+    case Scan::kEnd:
       if (MoveHighlight(list, key)) ShowView(list);
       return false;
     case ' ':
@@ -249,8 +252,8 @@ bool HandlePickListKey(PickListState& list, char key) {
         return true;
       ShowView(list);
       return false;
-    case 'K':
-    case 'M':
+    case Scan::kLeft:
+    case Scan::kRight:
     case '+':
     case '-':
       ShowView(list);

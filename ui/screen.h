@@ -70,7 +70,7 @@ int16_t KeyCode(const std::string& key);
 namespace Scan {
 constexpr int kShiftTab = 0x0F, kAltQ = 0x10, kAltM = 0x32, kF1 = 0x3B, kF10 = 0x44;
 constexpr int kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D;
-constexpr int kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
+constexpr int kKeypadPlus = 0x4E, kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
 constexpr int kAltF7 = 0x6E, kCtrlLeft = 0x73, kCtrlRight = 0x74, kAlt1 = 0x78, kAlt0 = 0x81;
 constexpr int kCtrlDel = 0x93;
 }  // namespace Scan

@@ -230,7 +230,8 @@ void NewSearch(ViewerState& v) {
 }
 
 // Extended keys act through their scan code as a character, so Del (53h)
-// searches like S, and Alt+F7 (6Eh) searches again like n.
+// searches like S, and Alt+F7 (6Eh) searches again like n. Typed letters are
+// lower-cased first, so a typed capital never meets a scan code here.
 char KeyCharacter(const std::string& key) {
   if (key.size() == 2 && key[0] == '\0') return key[1];
   if (key.size() == 1) return ToLowerCase(key)[0];
@@ -239,37 +240,37 @@ char KeyCharacter(const std::string& key) {
 
 void HandleKey(ViewerState& v, char character) {
   switch (character) {
-    case 'H':
+    case Scan::kUp:
       v.topLine = std::max(1, v.topLine - 1);
       break;
-    case 'P':
+    case Scan::kDown:
       v.topLine = std::min(v.lastTop, v.topLine + 1);
       break;
-    case 'I':
+    case Scan::kPgUp:
       v.topLine = std::max(1, v.topLine - v.page);
       break;
-    case 'Q':
+    case Scan::kPgDn:
       v.topLine = std::min(v.lastTop, v.topLine + v.page);
       break;
-    case 'G':
+    case Scan::kHome:
       v.topLine = 1;
       break;
-    case 'O':
+    case Scan::kEnd:
       v.topLine = v.lastTop;
       break;
-    case 'K':
+    case Scan::kLeft:
       v.offset = std::max(0, v.offset - 1);
       break;
-    case 'M':
+    case Scan::kRight:
       v.offset = std::min(v.offsetMax, v.offset + 1);
       break;
     case 's':
-    case 'S':
+    case Scan::kDel:
     case '/':
       NewSearch(v);
       break;
     case 'n':
-    case 'N':
+    case Scan::kKeypadPlus:
       SearchAgain(v);
       break;
     default:
