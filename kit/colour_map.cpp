@@ -51,42 +51,34 @@ int NearestEntry(Rgb wanted, int first, int last) {
   return best;
 }
 
-// The entry nearest to wanted that keeps at least contrast against
-// background; the entry preferred if none does.
-int NearestLegibleEntry(Rgb wanted, int preferred, Rgb background, double contrast, int first,
-                        int last) {
-  if (ContrastRatio(XtermColour(preferred), background) >= contrast) return preferred;
-  int best = -1;
-  for (int index = first; index <= last; ++index) {
-    if (ContrastRatio(XtermColour(index), background) < contrast) continue;
-    if (best < 0 || Distance(XtermColour(index), wanted) < Distance(XtermColour(best), wanted))
-      best = index;
-  }
-  return best < 0 ? preferred : best;
-}
-
 double VgaContrast(int dosForeground, int dosBackground) {
   return ContrastRatio(VgaColour(dosForeground), VgaColour(dosBackground));
 }
 
+double ContrastOfLuminances(double one, double other) {
+  return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
 double LuminanceOfEntry(int index) {
   static double luminance[256];
-  if (luminance[255] == 0)
-    for (int entry = 16; entry < 256; ++entry) luminance[entry] = Luminance(XtermColour(entry));
+  static bool known = false;
+  if (!known)
+    for (int entry = 0; entry < 256; ++entry) luminance[entry] = Luminance(XtermColour(entry));
+  known = true;
   return luminance[index];
 }
 
-// The foreground entry nearest to foreground whose contrast on the
-// background entry is at least wanted; -1 if none is. Sets distance.
-int NearestLegibleForeground(Rgb foreground, int background, double wanted, int& distance) {
+// The entry among first..last nearest to wanted whose contrast on the
+// background entry is at least contrast, and its distance; -1 if none is.
+int NearestLegibleEntry(Rgb wanted, int background, double contrast, int first, int last,
+                        int& distance) {
   int best = -1;
   double b = LuminanceOfEntry(background);
-  for (int fore = 16; fore < 256; ++fore) {
-    double a = LuminanceOfEntry(fore);
-    if ((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) < wanted) continue;
-    int d = Distance(XtermColour(fore), foreground);
+  for (int index = first; index <= last; ++index) {
+    if (ContrastOfLuminances(LuminanceOfEntry(index), b) < contrast) continue;
+    int d = Distance(XtermColour(index), wanted);
     if (best >= 0 && d >= distance) continue;
-    best = fore;
+    best = index;
     distance = d;
   }
   return best;
@@ -103,10 +95,10 @@ TerminalColours NearestLegiblePair(int dosForeground, int dosBackground) {
   out.background = NearestEntry(background, 16, 255);
   out.foreground = NearestEntry(foreground, 16, 255);
   if (dosForeground == dosBackground) return out;
-  int distance = 0, fore = 0;
   int best = -1;
   for (int back = 16; back < 256; ++back) {
-    fore = NearestLegibleForeground(foreground, back, wanted, distance);
+    int distance = 0;
+    int fore = NearestLegibleEntry(foreground, back, wanted, 16, 255, distance);
     if (fore < 0) continue;
     distance += Distance(XtermColour(back), background);
     if (best >= 0 && distance >= best) continue;
@@ -134,8 +126,11 @@ TerminalColours Map16(int dosForeground, int dosBackground) {
   out.background = TerminalColourOf(dosBackground);
   if (dosForeground == dosBackground) return out;
   double wanted = std::min(VgaContrast(dosForeground, dosBackground), kLegibleContrast);
-  out.foreground = NearestLegibleEntry(XtermColour(out.foreground), out.foreground,
-                                       XtermColour(out.background), wanted, 0, 15);
+  if (ContrastRatio(XtermColour(out.foreground), XtermColour(out.background)) >= wanted) return out;
+  int distance = 0;
+  int legible =
+      NearestLegibleEntry(XtermColour(out.foreground), out.background, wanted, 0, 15, distance);
+  if (legible >= 0) out.foreground = legible;
   return out;
 }
 
@@ -193,8 +188,7 @@ Rgb XtermColour(int index) {
 }
 
 double ContrastRatio(Rgb one, Rgb other) {
-  double a = Luminance(one), b = Luminance(other);
-  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+  return ContrastOfLuminances(Luminance(one), Luminance(other));
 }
 
 TerminalColours MapAttribute(uint8_t attribute, int colours) {
