@@ -60,9 +60,10 @@ struct TerminalDescription {
 
 TerminalDescription DescribeTerminal(const std::string& name) {
   TerminalDescription description;
+  if (name.empty()) return description;
   TERMINAL* before = cur_term;
   int error = 0;
-  if (!name.empty() && setupterm(name.c_str(), -1, &error) == OK) {
+  if (setupterm(name.c_str(), -1, &error) == OK) {
     description.known = true;
     description.addressesCursor = !Capability("cup").empty();
     description.directColour = tigetnum("colors") >= kDirectColours;
@@ -77,6 +78,16 @@ bool WantsDirectColour() {
   const char* value = std::getenv("COLORTERM");
   std::string colourTerm = value ? value : "";
   return colourTerm == "truecolor" || colourTerm == "24bit";
+}
+
+// Out of file descriptors, no terminal description can be read, and that,
+// not an unknown terminal type, is what the report must say.
+void ReportDescriptorsExhausted(const std::string& name) {
+  int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) return (void)::close(probe);
+  if (errno == EMFILE || errno == ENFILE)
+    FatalErrorReport(kTooManyFiles, "the description of the terminal type " + name +
+                                        " could not be read: " + std::strerror(errno));
 }
 
 // The description the screen is run with. A promise of 24-bit colour (from
@@ -106,6 +117,7 @@ std::string ChooseTerminal(const char* term, std::string& fallbackNote) {
                    "; the screen was drawn for " + fallback + "\n";
     return fallback;
   }
+  ReportDescriptorsExhausted(name);
   throw FatalError{1, "vlxbrowse: the terminal type " +
                           (name.empty() ? std::string("is not set") : name + " is not known") +
                           " and no fallback description is installed\n"};

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,8 +71,10 @@ std::string ReadAll(int fd) {
   }
 }
 
-// The cells drawn on a blank page under the given environment.
-Output ShowCells(const std::vector<std::string>& environment, const std::vector<Cell>& cells) {
+// The cells drawn on a blank page under the given environment; openFiles,
+// where not 0, is the most file descriptors the child may hold.
+Output ShowCells(const std::vector<std::string>& environment, const std::vector<Cell>& cells,
+                 int openFiles = 0) {
   int errors[2];
   EXPECT_EQ(pipe(errors), 0);
   winsize size{};
@@ -84,6 +87,9 @@ Output ShowCells(const std::vector<std::string>& environment, const std::vector<
     for (const char* name : {"TERM", "COLORTERM", "LANG", "LC_ALL", "LC_CTYPE"}) unsetenv(name);
     setenv("LC_ALL", "C.UTF-8", 1);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    rlimit files{};
+    files.rlim_cur = files.rlim_max = static_cast<rlim_t>(openFiles);
+    if (openFiles > 0) setrlimit(RLIMIT_NOFILE, &files);
     ShowInChild(cells);
   }
   close(errors[1]);
@@ -381,6 +387,16 @@ TEST(PageOutput, TerminalsThatCannotShowThePage) {
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     EXPECT_NE(run.change.find('A'), std::string::npos);
   }
+}
+
+// Out of file descriptors, no terminal description can be read: the report
+// says so instead of calling the terminal type unknown.
+TEST(PageOutput, NoFileDescriptorsLeftIsReportedAsSuch) {
+  // The child has its pseudo-terminal on 0 to 2 and the error pipe's ends.
+  Output run = ShowCells({"TERM=xterm-256color"}, {{1, 1, 'A', 0x07}}, 5);
+  EXPECT_EQ(run.status, 67) << run.errors;
+  EXPECT_NE(run.errors.find("Too many open files"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("not known"), std::string::npos) << run.errors;
 }
 
 }  // namespace
