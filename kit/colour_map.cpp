@@ -2,7 +2,39 @@
 // terminal depth can be checked without a terminal.
 #include "kit/colour_map.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+constexpr int kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                          0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                          0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// xterm's default colours 0-15, in terminal (ANSI) order.
+constexpr int kXtermBase[16] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD,
+                                0x00CDCD, 0xE5E5E5, 0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+// Below this a pair on a 16-colour terminal counts as illegible, unless the
+// VGA pair itself is lower still.
+constexpr double kLegibleContrast = 3.0;
+
+int Squared(int value) {
+  return value * value;
+}
+
+int Distance(Rgb one, Rgb other) {
+  return Squared(one.red - other.red) + Squared(one.green - other.green) +
+         Squared(one.blue - other.blue);
+}
+
+double Linear(int channel) {
+  double c = channel / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(Rgb c) {
+  return 0.2126 * Linear(c.red) + 0.7152 * Linear(c.green) + 0.0722 * Linear(c.blue);
+}
 
 // ANSI colours 2 green, 3 yellow, 6 cyan and 7 white are light enough to
 // carry black text; the others carry white.
@@ -11,27 +43,99 @@ bool IsLightColour(int terminalColour) {
   return c == 2 || c == 3 || c == 6 || c == 7;
 }
 
-}  // namespace
-
-int TerminalColourOf(int dosColour) {
-  static constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return (dosColour & 8) | kSwap[dosColour & 7];
+// The palette entry nearest to wanted, among first..last.
+int NearestEntry(Rgb wanted, int first, int last) {
+  int best = first;
+  for (int index = first; index <= last; ++index)
+    if (Distance(XtermColour(index), wanted) < Distance(XtermColour(best), wanted)) best = index;
+  return best;
 }
 
-TerminalColours MapAttribute(uint8_t attribute, int colours) {
-  int dosForeground = attribute & 15;
-  int dosBackground = attribute >> 4;
+double VgaContrast(int dosForeground, int dosBackground) {
+  return ContrastRatio(VgaColour(dosForeground), VgaColour(dosBackground));
+}
+
+double ContrastOfLuminances(double one, double other) {
+  return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
+}
+
+double LuminanceOfEntry(int index) {
+  static double luminance[256];
+  static bool known = false;
+  if (!known)
+    for (int entry = 0; entry < 256; ++entry) luminance[entry] = Luminance(XtermColour(entry));
+  known = true;
+  return luminance[index];
+}
+
+// The entry among first..last nearest to wanted whose contrast on the
+// background entry is at least contrast, and its distance; -1 if none is.
+int NearestLegibleEntry(Rgb wanted, int background, double contrast, int first, int last,
+                        int& distance) {
+  int best = -1;
+  double b = LuminanceOfEntry(background);
+  for (int index = first; index <= last; ++index) {
+    if (ContrastOfLuminances(LuminanceOfEntry(index), b) < contrast) continue;
+    int d = Distance(XtermColour(index), wanted);
+    if (best >= 0 && d >= distance) continue;
+    best = index;
+    distance = d;
+  }
+  return best;
+}
+
+// The entries nearest to the VGA pair (the sum of both distances) whose
+// contrast is no lower than the VGA pair's. The entries 16-255 are the same
+// in every 256-colour terminal; 0-15 are each terminal's own, so they are
+// not used.
+TerminalColours NearestLegiblePair(int dosForeground, int dosBackground) {
+  Rgb foreground = VgaColour(dosForeground), background = VgaColour(dosBackground);
+  double wanted = VgaContrast(dosForeground, dosBackground);
   TerminalColours out;
-  if (colours >= 16) {
-    out.foreground = TerminalColourOf(dosForeground);
-    out.background = TerminalColourOf(dosBackground);
-    return out;
+  out.background = NearestEntry(background, 16, 255);
+  out.foreground = NearestEntry(foreground, 16, 255);
+  if (dosForeground == dosBackground) return out;
+  int best = -1;
+  for (int back = 16; back < 256; ++back) {
+    int distance = 0;
+    int fore = NearestLegibleEntry(foreground, back, wanted, 16, 255, distance);
+    if (fore < 0) continue;
+    distance += Distance(XtermColour(back), background);
+    if (best >= 0 && distance >= best) continue;
+    best = distance;
+    out.foreground = fore;
+    out.background = back;
   }
-  if (colours < 8) {
-    out.bold = (dosForeground & 8) != 0;
-    out.reverse = dosBackground != 0 && dosBackground != 8;
-    return out;
+  return out;
+}
+
+// Each attribute's pair is worked out once: the search is too slow for every cell.
+TerminalColours Map256(int dosForeground, int dosBackground) {
+  static TerminalColours pairs[16][16];
+  static bool known[16][16];
+  if (!known[dosForeground][dosBackground]) {
+    pairs[dosForeground][dosBackground] = NearestLegiblePair(dosForeground, dosBackground);
+    known[dosForeground][dosBackground] = true;
   }
+  return pairs[dosForeground][dosBackground];
+}
+
+TerminalColours Map16(int dosForeground, int dosBackground) {
+  TerminalColours out;
+  out.foreground = TerminalColourOf(dosForeground);
+  out.background = TerminalColourOf(dosBackground);
+  if (dosForeground == dosBackground) return out;
+  double wanted = std::min(VgaContrast(dosForeground, dosBackground), kLegibleContrast);
+  if (ContrastRatio(XtermColour(out.foreground), XtermColour(out.background)) >= wanted) return out;
+  int distance = 0;
+  int legible =
+      NearestLegibleEntry(XtermColour(out.foreground), out.background, wanted, 0, 15, distance);
+  if (legible >= 0) out.foreground = legible;
+  return out;
+}
+
+TerminalColours Map8(int dosForeground, int dosBackground) {
+  TerminalColours out;
   out.foreground = TerminalColourOf(dosForeground & 7);
   out.background = TerminalColourOf(dosBackground & 7);
   out.bold = (dosForeground & 8) != 0;
@@ -42,4 +146,62 @@ TerminalColours MapAttribute(uint8_t attribute, int colours) {
     out.bold = false;
   }
   return out;
+}
+
+// Without colours: a light background (the DOS colours brighter than a
+// quarter of white: light grey, cyan, green and the bright ones but bright
+// blue) is reverse, which is the focused button, the highlight bar and the
+// scroll bar's thumb; a bright foreground is bold; a red foreground, the
+// hot letters' colour, is underlined.
+TerminalColours MapMonochrome(int dosForeground, int dosBackground) {
+  TerminalColours out;
+  out.reverse = Luminance(VgaColour(dosBackground)) > 0.25;
+  out.bold = (dosForeground & 8) != 0;
+  out.underline = (dosForeground & 7) == 4 && dosForeground != dosBackground;
+  return out;
+}
+
+}  // namespace
+
+int TerminalColourOf(int dosColour) {
+  static constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return (dosColour & 8) | kSwap[dosColour & 7];
+}
+
+Rgb DirectColour(int number) {
+  return {(number >> 16) & 255, (number >> 8) & 255, number & 255};
+}
+
+Rgb VgaColour(int dosColour) {
+  return DirectColour(kVga[dosColour & 15]);
+}
+
+Rgb XtermColour(int index) {
+  if (index < 16) return DirectColour(kXtermBase[index & 15]);
+  if (index >= 232) {
+    int grey = 8 + 10 * (index - 232);
+    return {grey, grey, grey};
+  }
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  int cube = index - 16;
+  return {kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
+}
+
+double ContrastRatio(Rgb one, Rgb other) {
+  return ContrastOfLuminances(Luminance(one), Luminance(other));
+}
+
+TerminalColours MapAttribute(uint8_t attribute, int colours) {
+  int dosForeground = attribute & 15;
+  int dosBackground = attribute >> 4;
+  if (colours >= kDirectColours) {
+    TerminalColours out;
+    out.foreground = kVga[dosForeground];
+    out.background = kVga[dosBackground];
+    return out;
+  }
+  if (colours >= 256) return Map256(dosForeground, dosBackground);
+  if (colours >= 16) return Map16(dosForeground, dosBackground);
+  if (colours >= 8) return Map8(dosForeground, dosBackground);
+  return MapMonochrome(dosForeground, dosBackground);
 }

@@ -1,5 +1,5 @@
 // From a page attribute (DOS colours) to what the terminal is told: colour
-// indexes, bold and reverse, for terminals of 256, 16, 8 or no colours.
+// numbers and attributes for terminals of 24-bit, 256, 16, 8 or no colours.
 #pragma once
 
 #include <cstdint>
@@ -7,17 +7,38 @@
 // The terminal colour index (0-15) of a DOS colour: red and blue swap places.
 int TerminalColourOf(int dosColour);
 
-struct TerminalColours {
-  int foreground = 7;  // terminal colour index
-  int background = 0;
-  bool bold = false;     // stands in for a bright foreground on 8 colours
-  bool reverse = false;  // stands in for a background without colours
+struct Rgb {
+  int red = 0, green = 0, blue = 0;
 };
 
-// colours is the number the terminal has: 16 or more shows bright
-// backgrounds as they are; 8 shows a bright foreground as bold and a bright
-// background dark, and never makes two different colours one; fewer than 8
-// shows only bold and reverse.
+// The VGA palette's value of a DOS colour 0-15.
+Rgb VgaColour(int dosColour);
+// Entry 0-255 of the xterm colour table: 0-15 as xterm draws them by
+// default, then the 6 x 6 x 6 cube and the grey ramp.
+Rgb XtermColour(int index);
+// A 24-bit colour number (0xRRGGBB) as a direct-colour terminal is sent it.
+Rgb DirectColour(int number);
+// Luminance contrast of two colours, from 1 (none) to 21 (black on white).
+double ContrastRatio(Rgb one, Rgb other);
+
+// A colour count of this or more means colour numbers are 0xRRGGBB.
+constexpr int kDirectColours = 1 << 24;
+
+struct TerminalColours {
+  int foreground = 7;  // terminal colour number
+  int background = 0;
+  bool bold = false;       // a bright foreground on 8 colours or none
+  bool reverse = false;    // a light background without colours
+  bool underline = false;  // an accent (hot letter) without colours
+};
+
+// colours is the number the terminal has: kDirectColours or more gets the
+// VGA values; 256 or more the nearest table entries that keep each pair's
+// VGA contrast; 16 or more the standard ones, a foreground changed only
+// where xterm's default palette would leave the pair illegible; 8 shows a
+// bright foreground as bold and a bright background dark, and never makes
+// two different colours one; fewer than 8 uses bold, reverse and underline
+// so that focus, hot letters and the highlight bar stay visible.
 TerminalColours MapAttribute(uint8_t attribute, int colours);
 
 // The attribute of the cell under the mouse pointer: both colours inverted,

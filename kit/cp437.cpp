@@ -90,7 +90,8 @@ Cp437Fallback Cp437FallbackOf(uint8_t byte) {
   if (byte == 0xF3) lineDrawing = 'y';
   if (byte == 0xF8) lineDrawing = 'f';  // degree
   if (byte == 0xFA) lineDrawing = '~';
-  return {lineDrawing, kHighAscii[byte - 0x80]};
+  bool solid = byte >= 0xDB && byte <= 0xDF;
+  return {lineDrawing, kHighAscii[byte - 0x80], solid};
 }
 
 void AppendUtf8(std::string& text, char32_t codePoint) {

@@ -16,10 +16,13 @@ int Cp437FromUnicode(char32_t codePoint);
 
 // For a terminal without UTF-8: the VT100 line-drawing character that stands
 // for the byte (the index into the terminal's alternate character set, 0 for
-// none), and a printable ASCII stand-in when that set is missing.
+// none), and a printable ASCII stand-in when that set is missing. A solid
+// glyph (the half and full blocks) is better shown as a blank in its
+// foreground colour than as any ASCII character.
 struct Cp437Fallback {
   char lineDrawing;
   char ascii;
+  bool solid = false;
 };
 Cp437Fallback Cp437FallbackOf(uint8_t byte);
 

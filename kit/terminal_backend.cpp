@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "kit/colour_map.h"
 #include "kit/cp437.h"
@@ -45,6 +47,88 @@ std::string Capability(const char* name) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
   return value;
+}
+
+// What a terminal description offers for showing the page, read without
+// sending the terminal anything.
+struct TerminalDescription {
+  bool known = false;
+  bool addressesCursor = false;
+  bool directColour = false;
+  bool saysTrueColour = false;  // tmux's Tc or the RGB flag on a 256-colour entry
+};
+
+TerminalDescription DescribeTerminal(const std::string& name) {
+  TerminalDescription description;
+  if (name.empty()) return description;
+  TERMINAL* before = cur_term;
+  int error = 0;
+  if (setupterm(name.c_str(), -1, &error) == OK) {
+    description.known = true;
+    description.addressesCursor = !Capability("cup").empty();
+    description.directColour = tigetnum("colors") >= kDirectColours;
+    description.saysTrueColour = tigetflag("Tc") == 1 || tigetflag("RGB") == 1;
+    del_curterm(cur_term);
+  }
+  set_curterm(before);
+  return description;
+}
+
+bool WantsDirectColour() {
+  const char* value = std::getenv("COLORTERM");
+  std::string colourTerm = value ? value : "";
+  return colourTerm == "truecolor" || colourTerm == "24bit";
+}
+
+// Out of file descriptors, no terminal description can be read, and that,
+// not an unknown terminal type, is what the report must say.
+void ReportDescriptorsExhausted(const std::string& name) {
+  int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) return (void)::close(probe);
+  if (errno == EMFILE || errno == ENFILE)
+    FatalErrorReport(kTooManyFiles, "the description of the terminal type " + name +
+                                        " could not be read: " + std::strerror(errno));
+}
+
+// The description the screen is run with. A promise of 24-bit colour (from
+// COLORTERM or the entry's own flag) is kept through the entry's
+// direct-colour form where one is installed (xterm-256color -> xterm-direct,
+// foot -> foot-direct); an unknown name falls back to
+// a common description, which fallbackNote then names. A known terminal that
+// cannot place the cursor (dumb) cannot show the page and is refused.
+std::string ChooseTerminal(const char* term, std::string& fallbackNote) {
+  std::string name = term ? term : "";
+  TerminalDescription wanted = DescribeTerminal(name);
+  if (wanted.known && !wanted.addressesCursor)
+    throw FatalError{1, "vlxbrowse: the terminal type " + name +
+                            " cannot place the cursor, so the screen cannot be shown\n"};
+  if (wanted.known) {
+    if (wanted.directColour || !(WantsDirectColour() || wanted.saysTrueColour)) return name;
+    size_t suffix = name.rfind("-256color");
+    std::string stem = suffix == std::string::npos ? name : name.substr(0, suffix);
+    std::string directName = stem + "-direct";
+    TerminalDescription direct = DescribeTerminal(directName);
+    return direct.addressesCursor && direct.directColour ? directName : name;
+  }
+  for (const char* fallback : {"xterm", "vt100"}) {
+    if (!DescribeTerminal(fallback).addressesCursor) continue;
+    fallbackNote = "vlxbrowse: the terminal type " +
+                   (name.empty() ? std::string("was not set") : name + " is not known") +
+                   "; the screen was drawn for " + fallback + "\n";
+    return fallback;
+  }
+  ReportDescriptorsExhausted(name);
+  throw FatalError{1, "vlxbrowse: the terminal type " +
+                          (name.empty() ? std::string("is not set") : name + " is not known") +
+                          " and no fallback description is installed\n"};
+}
+
+// Whether the locale's character set has the glyph: then the C library
+// turns it into the locale's byte and the terminal shows it as it is.
+bool LocaleShows(wchar_t glyph) {
+  char bytes[MB_LEN_MAX];
+  mbstate_t state{};
+  return wcrtomb(bytes, glyph, &state) != static_cast<size_t>(-1) && wcwidth(glyph) == 1;
 }
 
 void WriteAll(int fd, const std::string& bytes) {
@@ -92,6 +176,12 @@ class TerminalPlatform : public Platform {
   void FitToTerminal();
   void ShowSizeNotice();
   void Paint();
+  struct CellLook {
+    wchar_t glyph = L' ';
+    attr_t attributes = A_NORMAL;
+    bool solid = false;  // a blank in the foreground colour stands for the glyph
+  };
+  void ChooseFallback(uint8_t character, CellLook& look);
   void DrawCell(int row, int column, uint8_t character, uint8_t attribute);
   int PairFor(int foreground, int background);
   void WaitForInput(int milliseconds);
@@ -101,10 +191,11 @@ class TerminalPlatform : public Platform {
   bool started_ = false;
   termios saved_{}, raw_{};
   std::string modesOn_, resetBytes_, resumeBytes_;
+  std::string fallbackNote_;
   bool utf8_ = true;
-  wchar_t glyphs_[256] = {};
+  wchar_t glyphs_[256] = {};  // what the locale shows of each byte, 0 for none
   int colours_ = 0;
-  int pairs_[16][16];
+  std::map<std::pair<int, int>, int> pairs_;  // terminal colours to their pair
   int nextPair_ = 1;
   int mouse_ = -1;  // not yet known
   int rows_ = 0, columns_ = 0;
@@ -134,7 +225,7 @@ void TerminalPlatform::OpenTerminal() {
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (int byte = 0; byte < 256; ++byte) {
     auto glyph = static_cast<wchar_t>(Cp437Glyph(static_cast<uint8_t>(byte)));
-    glyphs_[byte] = wcwidth(glyph) == 1 ? glyph : Cp437FallbackOf(static_cast<uint8_t>(byte)).ascii;
+    glyphs_[byte] = LocaleShows(glyph) ? glyph : L'\0';
   }
   ResetInputDecoder(decoder_, EscapeDelayFrom(std::getenv("ESCDELAY")), utf8_);
 }
@@ -143,17 +234,14 @@ void TerminalPlatform::OpenScreen() {
   FILE* output = fdopen(dup(outFd_), "w");
   FILE* input = fdopen(dup(inFd_), "r");
   const char* term = std::getenv("TERM");
-  for (const char* name : {term, "xterm", "vt100"}) {
-    if (name == nullptr || *name == '\0' || output == nullptr || input == nullptr) continue;
-    screen_ = newterm(name, output, input);
-    if (screen_ != nullptr) break;
-  }
+  std::string name = ChooseTerminal(term, fallbackNote_);
+  if (output != nullptr && input != nullptr) screen_ = newterm(name.c_str(), output, input);
   if (screen_ == nullptr)
-    FatalErrorReport(kAccessError, std::string("the terminal type ") + (term ? term : "") +
-                                       " is not known and no fallback could be used");
+    FatalErrorReport(kAccessError,
+                     "the terminal type " + name + " could not be set up: " + std::strerror(errno));
   set_term(screen_);
   colours_ = has_colors() && start_color() == OK ? COLORS : 0;
-  std::memset(pairs_, -1, sizeof pairs_);
+  pairs_.clear();
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
@@ -201,6 +289,9 @@ void TerminalPlatform::Stop() {
   WriteAll(outFd_, HasMouse() ? kMouseOff : "");
   endwin();
   tcsetattr(inFd_, TCSADRAIN, &saved_);
+  // Once, after the screen is gone, so that it stays readable in the shell.
+  if (!fallbackNote_.empty()) WriteAll(STDERR_FILENO, fallbackNote_);
+  fallbackNote_.clear();
 }
 
 void TerminalPlatform::HandleSignals() {
@@ -286,24 +377,36 @@ void TerminalPlatform::Paint() {
   doupdate();
 }
 
+// A glyph the locale lacks: the terminal's line-drawing character, a blank
+// in the foreground colour for a block, or a look-alike.
+void TerminalPlatform::ChooseFallback(uint8_t character, CellLook& look) {
+  Cp437Fallback fallback = Cp437FallbackOf(character);
+  chtype lineDrawing =
+      fallback.lineDrawing ? acs_map[static_cast<unsigned char>(fallback.lineDrawing)] : 0;
+  if (lineDrawing & A_ALTCHARSET) {
+    look.glyph = static_cast<wchar_t>(lineDrawing & A_CHARTEXT);
+    look.attributes |= A_ALTCHARSET;
+  } else if (fallback.solid) {
+    look.glyph = L' ';
+    look.solid = true;
+  } else {
+    look.glyph = static_cast<unsigned char>(fallback.ascii);
+  }
+}
+
 void TerminalPlatform::DrawCell(int row, int column, uint8_t character, uint8_t attribute) {
+  CellLook look;
+  look.glyph = glyphs_[character];
+  if (look.glyph == L'\0') ChooseFallback(character, look);
+  // A solid glyph is a blank with the foreground colour as its background.
+  if (look.solid) attribute = static_cast<uint8_t>((attribute & 15) * 0x11);
   TerminalColours colours = MapAttribute(attribute, colours_);
   int pair = colours_ >= 8 ? PairFor(colours.foreground, colours.background) : 0;
-  attr_t attributes = A_NORMAL;
+  attr_t attributes = look.attributes;
   if (colours.bold) attributes |= A_BOLD;
   if (colours.reverse) attributes |= A_REVERSE;
-  wchar_t text[2] = {glyphs_[character], L'\0'};
-  if (!utf8_) {
-    Cp437Fallback fallback = Cp437FallbackOf(character);
-    chtype lineDrawing =
-        fallback.lineDrawing ? acs_map[static_cast<unsigned char>(fallback.lineDrawing)] : 0;
-    if (lineDrawing & A_ALTCHARSET) {
-      text[0] = static_cast<wchar_t>(lineDrawing & A_CHARTEXT);
-      attributes |= A_ALTCHARSET;
-    } else {
-      text[0] = static_cast<unsigned char>(fallback.ascii);
-    }
-  }
+  if (colours.underline) attributes |= A_UNDERLINE;
+  wchar_t text[2] = {look.glyph, L'\0'};
   cchar_t cell;
   setcchar(&cell, text, attributes, static_cast<short>(pair), &pair);
   // Placing without moving the cursor also writes the bottom-right cell
@@ -314,11 +417,12 @@ void TerminalPlatform::DrawCell(int row, int column, uint8_t character, uint8_t 
 // Colour pairs are handed out once each and never reused, so a cell already
 // on the screen never changes colour behind the page's back.
 int TerminalPlatform::PairFor(int foreground, int background) {
-  int& pair = pairs_[foreground & 15][background & 15];
-  if (pair >= 0) return pair;
-  pair = 0;
+  auto known = pairs_.find({foreground, background});
+  if (known != pairs_.end()) return known->second;
+  int pair = 0;
   if (nextPair_ < COLOR_PAIRS && init_extended_pair(nextPair_, foreground, background) == OK)
     pair = nextPair_++;
+  pairs_[{foreground, background}] = pair;
   return pair;
 }
 

@@ -28,8 +28,8 @@ class Browse : public BrowserTest {
     for (int i = 0; i < 100; ++i) {
       TerminalScreen screen = terminal_.Capture();
       if (screen.Text(row, 14, 54).rfind(text, 0) == 0 &&
-          screen.Cell(row, 14).background == TerminalColourOf(3) &&
-          screen.Cell(row, 14).foreground == TerminalColourOf(15)) {
+          screen.Cell(row, 14).background == SentColoursOf(15, 3).background &&
+          screen.Cell(row, 14).foreground == SentColoursOf(15, 3).foreground) {
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(30));

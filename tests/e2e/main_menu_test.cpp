@@ -31,8 +31,10 @@ class MainMenu : public BrowserTest {
 
 void ExpectColours(const TerminalScreen& screen, int row, int column, int dosFg, int dosBg) {
   const TerminalCell& cell = screen.Cell(row, column);
-  EXPECT_EQ(cell.foreground, TerminalColourOf(dosFg)) << "row " << row << " column " << column;
-  EXPECT_EQ(cell.background, TerminalColourOf(dosBg)) << "row " << row << " column " << column;
+  EXPECT_EQ(cell.foreground, SentColoursOf(dosFg, dosBg).foreground)
+      << "row " << row << " column " << column;
+  EXPECT_EQ(cell.background, SentColoursOf(dosFg, dosBg).background)
+      << "row " << row << " column " << column;
 }
 
 TEST_F(MainMenu, DrawsTitleLineBaseScreenAndMenuWindow) {
@@ -83,7 +85,7 @@ TEST_F(MainMenu, TabMovesTheFocusAndShiftTabWrapsBack) {
   ASSERT_TRUE(terminal_.WaitForText(" Move Database "));
   for (int i = 0; i < 20; ++i) {
     TerminalScreen screen = terminal_.Capture();
-    if (screen.Cell(4, 54).background == TerminalColourOf(7)) break;
+    if (screen.Cell(4, 54).background == SentColoursOf(15, 7).background) break;
   }
   TerminalScreen screen = terminal_.Capture();
   ExpectColours(screen, 4, 54, 15, 7);

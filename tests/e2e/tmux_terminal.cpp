@@ -19,6 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include "kit/colour_map.h"
+
 extern char** environ;
 
 const char* TmuxTerminal::kShellMarker = "shell-screen-marker";
@@ -179,9 +181,10 @@ std::string TerminalScreen::All() const {
   return out;
 }
 
-int TerminalColourOf(int dosColour) {
-  static const int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return kSwap[dosColour & 7] + (dosColour & 8);
+SentColours SentColoursOf(int dosForeground, int dosBackground) {
+  TerminalColours sent =
+      MapAttribute(static_cast<uint8_t>(dosBackground * 16 + dosForeground), 256);
+  return {sent.foreground, sent.background};
 }
 
 TmuxTerminal::TmuxTerminal() {
@@ -224,7 +227,7 @@ std::string TmuxTerminal::ProgramCommand(const std::filesystem::path& directory,
   std::string command = "cd " + ShellQuote(directory.string()) + " && printf '%s\\n' " +
                         ShellQuote(kShellMarker) + " && echo $BASHPID > " +
                         ShellQuote((work_ / "pid").string()) +
-                        " && env LANG=C.UTF-8 LC_ALL=C.UTF-8";
+                        " && env -u COLORTERM LANG=C.UTF-8 LC_ALL=C.UTF-8";
   for (const std::string& e : extraEnv) command += " " + ShellQuote(e);
   command += " " + ShellQuote(program);
   for (const std::string& a : args) command += " " + ShellQuote(a);
@@ -322,6 +325,14 @@ int TmuxTerminal::WaitExit(double seconds) {
 
 std::string TmuxTerminal::StandardError() {
   return ReadAll(work_ / "stderr");
+}
+
+void TmuxTerminal::RecordOutput() {
+  Tmux({"pipe-pane", "-O", "cat >> " + ShellQuote((work_ / "output").string())});
+}
+
+std::string TmuxTerminal::RecordedOutput() {
+  return ReadAll(work_ / "output");
 }
 
 std::string TmuxTerminal::PaneFormat(const std::string& format) {

@@ -27,8 +27,13 @@ struct TerminalScreen {
   std::string All() const;
 };
 
-// The terminal colour number a DOS palette colour is sent as.
-int TerminalColourOf(int dosColour);
+// The terminal colour numbers a DOS foreground and background are sent as
+// in the test terminal (256 colours).
+struct SentColours {
+  int foreground;
+  int background;
+};
+SentColours SentColoursOf(int dosForeground, int dosBackground);
 
 class TmuxTerminal {
  public:
@@ -63,6 +68,10 @@ class TmuxTerminal {
   bool Exited();
   // What the program wrote to standard error.
   std::string StandardError();
+  // From now on, the bytes the program sends to the terminal are kept as
+  // sent, before tmux interprets them (tmux shows only UTF-8).
+  void RecordOutput();
+  std::string RecordedOutput();
   // A tmux format of the pane, for instance "#{alternate_on}".
   std::string PaneFormat(const std::string& format);
   // The pid of the program (for signals).

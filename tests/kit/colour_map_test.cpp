@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(ColourMap, RedAndBlueSwap) {
@@ -12,7 +14,7 @@ TEST(ColourMap, RedAndBlueSwap) {
 }
 
 TEST(ColourMap, BrightBackgroundsWithSixteenColoursOrMore) {
-  for (int colours : {16, 88, 256}) {
+  for (int colours : {16, 88}) {
     TerminalColours c = MapAttribute(0x9E, colours);  // yellow on bright blue
     EXPECT_EQ(c.foreground, 11);
     EXPECT_EQ(c.background, 12);
@@ -52,6 +54,61 @@ TEST(ColourMap, WithoutColoursReverseAndBold) {
   EXPECT_TRUE(MapAttribute(0x70, 0).reverse);
   EXPECT_FALSE(MapAttribute(0x07, 0).reverse);
   EXPECT_TRUE(MapAttribute(0x0F, 0).bold);
+}
+
+bool SameRgb(Rgb one, Rgb other) {
+  return one.red == other.red && one.green == other.green && one.blue == other.blue;
+}
+
+double SentContrast(TerminalColours c, int colours) {
+  if (colours >= kDirectColours)
+    return ContrastRatio(DirectColour(c.foreground), DirectColour(c.background));
+  return ContrastRatio(XtermColour(c.foreground), XtermColour(c.background));
+}
+
+double VgaContrastOf(int attribute) {
+  return ContrastRatio(VgaColour(attribute & 15), VgaColour(attribute >> 4));
+}
+
+// 24-bit terminals get the VGA values; 256-colour ones table entries of the
+// fixed part (16-255) that read no worse than VGA; 16-colour ones at least
+// as well as VGA or 3:1 on xterm's default palette.
+TEST(ColourMap, EveryPairReadsAsOnDos) {
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    auto a = static_cast<uint8_t>(attribute);
+    TerminalColours direct = MapAttribute(a, kDirectColours);
+    EXPECT_TRUE(SameRgb(DirectColour(direct.foreground), VgaColour(attribute & 15))) << attribute;
+    EXPECT_TRUE(SameRgb(DirectColour(direct.background), VgaColour(attribute >> 4))) << attribute;
+    TerminalColours table = MapAttribute(a, 256);
+    EXPECT_GE(table.foreground, 16) << attribute;
+    EXPECT_GE(table.background, 16) << attribute;
+    EXPECT_GE(SentContrast(table, 256) + 1e-9, VgaContrastOf(attribute)) << attribute;
+    EXPECT_GE(SentContrast(MapAttribute(a, 16), 16) + 1e-9, std::min(VgaContrastOf(attribute), 3.0))
+        << attribute;
+  }
+}
+
+TEST(ColourMap, ExactAndNearestColours) {
+  struct Case {
+    uint8_t attribute;
+    int colours, foreground, background;
+  };
+  const Case cases[] = {
+      {0x7F, kDirectColours, 0xFFFFFF, 0xAAAAAA},  // the focused button
+      {0x1E, kDirectColours, 0xFFFF55, 0x0000AA},
+      {0x7F, 256, 231, 248},  // light grey is 248
+      {0x4F, 256, 231, 88},
+      {0x07, 16, 7, 0},  // the standard colours stay
+      {0x1E, 16, 11, 4},
+  };
+  for (const Case& c : cases) {
+    TerminalColours sent = MapAttribute(c.attribute, c.colours);
+    EXPECT_EQ(sent.foreground, c.foreground) << int(c.attribute) << " " << c.colours;
+    EXPECT_EQ(sent.background, c.background) << int(c.attribute) << " " << c.colours;
+  }
+  // Bright white on light grey is 1.3:1 in xterm's 16 colours: the text changes.
+  EXPECT_NE(MapAttribute(0x7F, 16).foreground, 15);
+  EXPECT_EQ(MapAttribute(0x7F, 16).background, 7);
 }
 
 TEST(ColourMap, PointerInvertsBothColours) {
