@@ -56,7 +56,8 @@ class AddedKeys : public BrowserTest {
   static std::string HighlightedEntry(const TerminalScreen& screen) {
     for (int row = 2; row <= 19; ++row) {
       const TerminalCell& cell = screen.Cell(row, kTextColumn);
-      if (cell.background == TerminalColourOf(3) && cell.foreground == TerminalColourOf(15))
+      if (cell.background == SentColoursOf(15, 3).background &&
+          cell.foreground == SentColoursOf(15, 3).foreground)
         return Trimmed(screen.Text(row, kTextColumn, 54));
     }
     return "";
@@ -373,11 +374,11 @@ TEST_P(InBothModes, PointerCellIsInvertedOnlyInTheOldBehaviour) {
     terminal_.ClickLeft(22, 5);
     if (classic) {
       EXPECT_TRUE(Eventually([](const TerminalScreen& s) {
-        return s.Cell(22, 5).background != TerminalColourOf(1);
+        return s.Cell(22, 5).background != SentColoursOf(14, 1).background;
       })) << terminal_.Capture().All();
     } else {
       Settle();
-      EXPECT_EQ(terminal_.Capture().Cell(22, 5).background, TerminalColourOf(1));
+      EXPECT_EQ(terminal_.Capture().Cell(22, 5).background, SentColoursOf(14, 1).background);
     }
     QuitFromMainMenu();
   }
@@ -405,7 +406,7 @@ TEST_P(InBothModes, HitInTheLastPageKeepsTheWholePage) {
   if (!Classic()) {
     size_t hit = screen.Row(21).find("too few labels");
     ASSERT_NE(hit, std::string::npos) << screen.All();
-    EXPECT_EQ(screen.Cell(21, 80).background, TerminalColourOf(6)) << screen.All();
+    EXPECT_EQ(screen.Cell(21, 80).background, SentColoursOf(14, 6).background) << screen.All();
   }
   terminal_.SendKey("Home");
   ASSERT_TRUE(ViewerAt("    1"));
