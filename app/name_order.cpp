@@ -97,7 +97,7 @@ struct RadixSpace {
 struct SortScratch {
   std::vector<uint64_t> nameKeys;   // first name bytes above the row, radix sorted
   RadixSpace<uint64_t> nameRadix;   // for nameKeys
-  std::vector<uint64_t> nextWords;  // each row's name word after the key's bytes
+  std::vector<WordedRow> nextWords;  // each row's name from the word after the key's bytes
   std::vector<WordedRow> run;       // rows whose keys agree, ordered word by word
   std::vector<PendingRows> pending;  // parts of run still to be ordered
   std::vector<std::pair<size_t, size_t>> ties;  // runs of equal names, places of the order
@@ -215,11 +215,12 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
   for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
   // The next word of every name, read in row order for the runs below,
   // which would otherwise look each name up out of order.
-  std::vector<uint64_t>& nextWords = sortScratch.nextWords;
+  std::vector<WordedRow>& nextWords = sortScratch.nextWords;
   nextWords.resize(rows);
   const auto at = static_cast<size_t>(layout.prefixBytes);
   for (int32_t r = 1; r <= n; ++r) {
-    nextWords[static_cast<size_t>(r - 1)] = MappedWord(names[static_cast<size_t>(r)], at);
+    std::string_view name = names[static_cast<size_t>(r)];
+    nextWords[static_cast<size_t>(r - 1)] = {MappedWord(name, at), LengthCut(name, at), r};
   }
   std::vector<WordedRow>& run = sortScratch.run;
   for (size_t start = 0; start < rows;) {
@@ -229,9 +230,7 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
     if (end - start > 1) {
       run.resize(end - start);
       for (size_t i = 0; i < run.size(); ++i) {
-        const int32_t row = order[start + i];
-        run[i] = {nextWords[static_cast<size_t>(row - 1)],
-                  LengthCut(names[static_cast<size_t>(row)], at), row};
+        run[i] = nextWords[static_cast<size_t>(order[start + i] - 1)];
       }
       OrderRowsFrom(names, at, run.data(), run.size(), start, ties);
       for (size_t i = 0; i < run.size(); ++i) order[start + i] = run[i].row;
