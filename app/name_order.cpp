@@ -57,8 +57,10 @@ int CompareNamesFrom(std::string_view a, std::string_view b, size_t at) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-// Runs of rows up to this long are sorted by insertion.
+// Runs of rows up to this long are sorted by insertion, and from kLongRun on
+// by a radix sort.
 constexpr size_t kShortRun = 32;
+constexpr size_t kLongRun = 256;
 // Lists up to this long take the plain Shell sort as it stands.
 constexpr int32_t kPlainSortRows = 16;
 
@@ -100,6 +102,8 @@ struct SortScratch {
   std::vector<WordedRow> nextWords;  // each row's name from the word after the key's bytes
   std::vector<WordedRow> run;       // rows whose keys agree, ordered word by word
   std::vector<PendingRows> pending;  // parts of run still to be ordered
+  std::vector<WordedRow> wordSpare;  // the radix sort of a long run's other half
+  std::vector<uint32_t> wordCounts;  // its digit counts
   std::vector<std::pair<size_t, size_t>> ties;  // runs of equal names, places of the order
   std::vector<TextSpan> heldRows;   // a list's rows while they are put in order
 };
@@ -144,8 +148,34 @@ void SortByTopBytes(std::vector<Key>& keys, RadixSpace<Key>& space, int topBytes
   }
 }
 
+// Rows ordered by their words alone by a radix sort, eight byte digits from
+// the lowest; a digit that every row shares costs no pass.
+void SortByWords(WordedRow* rows, size_t count) {
+  std::vector<WordedRow>& spare = sortScratch.wordSpare;
+  spare.resize(count);
+  std::vector<uint32_t>& counts = sortScratch.wordCounts;
+  counts.assign(8 * 257, 0);
+  for (size_t i = 0; i < count; ++i) {
+    for (int digit = 0; digit < 8; ++digit) {
+      ++counts[static_cast<size_t>(digit * 257) + ((rows[i].word >> (8 * digit)) & 0xFF) + 1];
+    }
+  }
+  WordedRow* from = rows;
+  WordedRow* to = spare.data();
+  for (int digit = 0; digit < 8; ++digit) {
+    uint32_t* digitCount = counts.data() + digit * 257;
+    if (std::count(digitCount + 1, digitCount + 257, count) == 1) continue;
+    for (size_t b = 1; b < 257; ++b) digitCount[b] += digitCount[b - 1];
+    const int shift = 8 * digit;
+    for (size_t i = 0; i < count; ++i) to[digitCount[(from[i].word >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != rows) std::copy(from, from + count, rows);
+}
+
 void SortWordedRows(WordedRow* rows, size_t count) {
-  // Most runs hold a few rows, where insertion beats the general sort.
+  // Most runs hold a few rows, where insertion beats the general sort, and a
+  // radix sort beats it on long ones.
   if (count <= kShortRun) {
     for (size_t i = 1; i < count; ++i) {
       WordedRow item = rows[i];
@@ -153,8 +183,17 @@ void SortWordedRows(WordedRow* rows, size_t count) {
       for (; j > 0 && WordedBefore(item, rows[j - 1]); --j) rows[j] = rows[j - 1];
       rows[j] = item;
     }
-  } else {
+  } else if (count < kLongRun) {
     std::sort(rows, rows + count, WordedBefore);
+  } else {
+    SortByWords(rows, count);
+    // Rows of equal words then go by length.
+    for (size_t i = 0; i < count;) {
+      size_t j = i + 1;
+      while (j < count && rows[j].word == rows[i].word) ++j;
+      if (j - i > 1) std::sort(rows + i, rows + j, WordedBefore);
+      i = j;
+    }
   }
 }
 
