@@ -97,15 +97,15 @@ struct RadixSpace {
 // The sort's working arrays, each for one purpose, kept by each thread from
 // one list to the next.
 struct SortScratch {
-  std::vector<uint64_t> nameKeys;   // first name bytes above the row, radix sorted
-  RadixSpace<uint64_t> nameRadix;   // for nameKeys
+  std::vector<uint64_t> nameKeys;    // first name bytes above the row, radix sorted
+  RadixSpace<uint64_t> nameRadix;    // for nameKeys
   std::vector<WordedRow> nextWords;  // each row's name from the word after the key's bytes
-  std::vector<WordedRow> run;       // rows whose keys agree, ordered word by word
+  std::vector<WordedRow> run;        // rows whose keys agree, ordered word by word
   std::vector<PendingRows> pending;  // parts of run still to be ordered
   std::vector<WordedRow> wordSpare;  // the radix sort of a long run's other half
   std::vector<uint32_t> wordCounts;  // its digit counts
   std::vector<std::pair<size_t, size_t>> ties;  // runs of equal names, places of the order
-  std::vector<TextSpan> heldRows;   // a list's rows while they are put in order
+  std::vector<TextSpan> heldRows;               // a list's rows while they are put in order
 };
 thread_local SortScratch sortScratch;
 
@@ -296,9 +296,9 @@ template <typename Key>
 struct Placing {
   static constexpr int kShift = 4 * sizeof(Key);
   static constexpr Key kRowBits = (Key{1} << kShift) - 1;
-  std::vector<Key> placed;  // the name order's rows, each under its place
-  std::vector<Key> sortedRun;  // a long run of equal names, radix sorted by place
-  RadixSpace<Key> radix;       // for sortedRun
+  std::vector<Key> placed;         // the name order's rows, each under its place
+  std::vector<Key> sortedRun;      // a long run of equal names, radix sorted by place
+  RadixSpace<Key> radix;           // for sortedRun
   std::vector<uint32_t> nextFree;  // each chain's next free place in the pass
 };
 thread_local Placing<uint32_t> smallPlacing;

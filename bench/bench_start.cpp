@@ -176,8 +176,7 @@ struct FullScale {
   Measure cold, warm;
 };
 
-bool MeasureNames(const fs::path& root, GameNames names, const Targets& targets,
-                  FullScale& full) {
+bool MeasureNames(const fs::path& root, GameNames names, const Targets& targets, FullScale& full) {
   double warmAtEighth = 0;
   for (int denominator : {8, 4, 2, 1}) {
     fs::path game = GeneratedGame(root, denominator, kSeed, names);

@@ -102,85 +102,225 @@ std::string LetterName(Random& random) {
 // 80h C cedilla, 85h a grave, 8Ah e grave, A0h a acute, A1h i acute, A2h o acute.
 
 const char* const kGivenNames[] = {
-    "John",   "Mike",    "Steve",       "Bret",      "Shawn",  "Kevin",  "Scott", "Randy",
-    "Ric",    "Dusty",   "Terry",       "Jerry",     "Dan",    "Owen",   "Chris", "Eddie",
-    "Dean",   "Rey",     "Jos\x82",     "Ren\x82",   "Andr\x82", "J\x81rgen", "Bj\x94rn",
-    "Fran\x87ois", "Se\xA4or", "Ra\xA3l", "Iv\xA0n",  "Big",    "Jimmy",  "Bobby", "Tommy",
-    "Rick",   "Harley",  "Bruiser",     "Sid",       "Lex",    "Vader",  "Hulk",  "Jake",
-    "Ted",    "Tito",    "Koko",        "Kerry",     "Kevin",  "David",  "Fritz", "Jack",
-    "Al",     "Art",     "Buddy",       "Dick",      "Gene",   "Hector", "Marty", "Paul",
-    "Rob",    "Sam",     "Tony",        "Victor",    "Wade",   "Yoshi",  "Zack",  "Akira",
-    "Kenta",  "Mitsuharu", "Toshiaki",  "Hiroshi",   "Bam Bam", "Ultimo", "Juventud"};
-const char* const kSurnames[] = {
-    "Smith",   "Jones",    "Williams",   "Brown",    "Hart",     "Michaels", "Nash",
-    "Hall",    "Savage",   "Flair",      "Rhodes",   "Funk",     "Lawler",   "Guerrero",
-    "Benoit",  "Malenko",  "Mysterio",   "Garc\xA1" "a", "Mu\xA4oz", "P\x82rez", "M\x81ller",
-    "Sch\x94n", "Br\x81ggemann", "Lef\x8A" "vre", "Dupr\x82", "Nu\xA4" "ez", "Andersson",
-    "Steamboat", "Race",   "Brody",      "Gordy",    "Gagne",    "Von Erich", "Bockwinkel",
-    "Anderson", "Windham", "Rotunda",    "Sullivan", "Graham",   "Valentine", "Patterson",
-    "Backlund", "Sammartino", "Snuka",   "Piper",    "Orndorff", "Muraco",   "Martel",
-    "Zbyszko", "Dibiase",  "Bigelow",    "Duggan",   "Kowalski", "Koloff",   "Volkoff",
-    "Tanaka",  "Misawa",   "Kobashi",    "Kawada",   "Taue",     "Hashimoto", "Mutoh",
-    "Chono",   "Liger",    "Sasuke",     "Ohtani",   "Kanemoto", "Takada",   "Maeda"};
-const char* const kNicknames[] = {
-    "The Hammer", "Rowdy",     "Macho Man",  "Nature Boy", "Stone Cold", "Hacksaw",
-    "The Hitman", "Mr. Perfect", "The Heartbreak Kid", "Ravishing", "The Dragon",
-    "Superfly",   "The Natural", "Million Dollar", "The Bulldog", "Cowboy", "Iron",
-    "Big Daddy",  "The Rock",  "The Giant",  "El Gran",    "Dr. Death",  "Flyin'",
-    "Crippler",   "Latino Heat", "Rated R",  "The Animal", "Hot Rod",    "Bad News",
-    "Mean",       "Gentleman", "Handsome",   "Captain",    "Killer",     "Magnificent",
-    "Mad Dog",    "Wild",      "Sergeant",   "Sheik",      "Baron",      "Count",
-    "THE MASKED", "the Great", "El Se\xA4or", "Der K\x94nig"};
+    "John",      "Mike",      "Steve",       "Bret",     "Shawn",   "Kevin",   "Scott",
+    "Randy",     "Ric",       "Dusty",       "Terry",    "Jerry",   "Dan",     "Owen",
+    "Chris",     "Eddie",     "Dean",        "Rey",      "Jos\x82", "Ren\x82", "Andr\x82",
+    "J\x81rgen", "Bj\x94rn",  "Fran\x87ois", "Se\xA4or", "Ra\xA3l", "Iv\xA0n", "Big",
+    "Jimmy",     "Bobby",     "Tommy",       "Rick",     "Harley",  "Bruiser", "Sid",
+    "Lex",       "Vader",     "Hulk",        "Jake",     "Ted",     "Tito",    "Koko",
+    "Kerry",     "Kevin",     "David",       "Fritz",    "Jack",    "Al",      "Art",
+    "Buddy",     "Dick",      "Gene",        "Hector",   "Marty",   "Paul",    "Rob",
+    "Sam",       "Tony",      "Victor",      "Wade",     "Yoshi",   "Zack",    "Akira",
+    "Kenta",     "Mitsuharu", "Toshiaki",    "Hiroshi",  "Bam Bam", "Ultimo",  "Juventud"};
+const char* const kSurnames[] = {"Smith",
+                                 "Jones",
+                                 "Williams",
+                                 "Brown",
+                                 "Hart",
+                                 "Michaels",
+                                 "Nash",
+                                 "Hall",
+                                 "Savage",
+                                 "Flair",
+                                 "Rhodes",
+                                 "Funk",
+                                 "Lawler",
+                                 "Guerrero",
+                                 "Benoit",
+                                 "Malenko",
+                                 "Mysterio",
+                                 "Garc\xA1"
+                                 "a",
+                                 "Mu\xA4oz",
+                                 "P\x82rez",
+                                 "M\x81ller",
+                                 "Sch\x94n",
+                                 "Br\x81ggemann",
+                                 "Lef\x8A"
+                                 "vre",
+                                 "Dupr\x82",
+                                 "Nu\xA4"
+                                 "ez",
+                                 "Andersson",
+                                 "Steamboat",
+                                 "Race",
+                                 "Brody",
+                                 "Gordy",
+                                 "Gagne",
+                                 "Von Erich",
+                                 "Bockwinkel",
+                                 "Anderson",
+                                 "Windham",
+                                 "Rotunda",
+                                 "Sullivan",
+                                 "Graham",
+                                 "Valentine",
+                                 "Patterson",
+                                 "Backlund",
+                                 "Sammartino",
+                                 "Snuka",
+                                 "Piper",
+                                 "Orndorff",
+                                 "Muraco",
+                                 "Martel",
+                                 "Zbyszko",
+                                 "Dibiase",
+                                 "Bigelow",
+                                 "Duggan",
+                                 "Kowalski",
+                                 "Koloff",
+                                 "Volkoff",
+                                 "Tanaka",
+                                 "Misawa",
+                                 "Kobashi",
+                                 "Kawada",
+                                 "Taue",
+                                 "Hashimoto",
+                                 "Mutoh",
+                                 "Chono",
+                                 "Liger",
+                                 "Sasuke",
+                                 "Ohtani",
+                                 "Kanemoto",
+                                 "Takada",
+                                 "Maeda"};
+const char* const kNicknames[] = {"The Hammer",  "Rowdy",          "Macho Man",
+                                  "Nature Boy",  "Stone Cold",     "Hacksaw",
+                                  "The Hitman",  "Mr. Perfect",    "The Heartbreak Kid",
+                                  "Ravishing",   "The Dragon",     "Superfly",
+                                  "The Natural", "Million Dollar", "The Bulldog",
+                                  "Cowboy",      "Iron",           "Big Daddy",
+                                  "The Rock",    "The Giant",      "El Gran",
+                                  "Dr. Death",   "Flyin'",         "Crippler",
+                                  "Latino Heat", "Rated R",        "The Animal",
+                                  "Hot Rod",     "Bad News",       "Mean",
+                                  "Gentleman",   "Handsome",       "Captain",
+                                  "Killer",      "Magnificent",    "Mad Dog",
+                                  "Wild",        "Sergeant",       "Sheik",
+                                  "Baron",       "Count",          "THE MASKED",
+                                  "the Great",   "El Se\xA4or",    "Der K\x94nig"};
 const char* const kMoveAdjectives[] = {
-    "Diving",   "Running",  "Release",   "Flying",    "Reverse",   "Spinning",  "Jumping",
-    "Inverted", "Double",   "Top Rope",  "Springboard", "Sitout",  "Standing",  "Kneeling",
-    "Lifting",  "Rolling",  "Swinging",  "Twisting",  "Backflip",  "Corkscrew", "Falling",
-    "Leg Hook", "Half Nelson", "Full Nelson", "Cross Arm", "Elevated", "Pumphandle",
-    "Fisherman", "Northern Lights", "German", "Belly to Belly", "Belly to Back", "Tiger",
-    "Dragon",   "Emerald",  "Shooting Star", "Super",  "Power",     "Hangman's",  "Sunset",
-    "Modified", "Michinoku", "Argentine", "Canadian", "Mexican", "Japanese", "Russian",
-    "Br\x81tal", "Sch\x94ne", "Fuego"};
+    "Diving",         "Running",       "Release",     "Flying",          "Reverse",
+    "Spinning",       "Jumping",       "Inverted",    "Double",          "Top Rope",
+    "Springboard",    "Sitout",        "Standing",    "Kneeling",        "Lifting",
+    "Rolling",        "Swinging",      "Twisting",    "Backflip",        "Corkscrew",
+    "Falling",        "Leg Hook",      "Half Nelson", "Full Nelson",     "Cross Arm",
+    "Elevated",       "Pumphandle",    "Fisherman",   "Northern Lights", "German",
+    "Belly to Belly", "Belly to Back", "Tiger",       "Dragon",          "Emerald",
+    "Shooting Star",  "Super",         "Power",       "Hangman's",       "Sunset",
+    "Modified",       "Michinoku",     "Argentine",   "Canadian",        "Mexican",
+    "Japanese",       "Russian",       "Br\x81tal",   "Sch\x94ne",       "Fuego"};
 const char* const kMoveNouns[] = {
-    "Elbow Drop", "Suplex",    "Piledriver", "DDT",        "Arm Cutter", "Clothesline",
-    "Powerbomb",  "Leg Drop",  "Dropkick",   "Neckbreaker", "Backbreaker", "Bulldog",
-    "Facebuster", "Slam",      "Headbutt",   "Knee Drop",  "Splash",     "Moonsault",
-    "Senton",     "Crossbody", "Hurricanrana", "Armbar",   "Sleeper",    "Crab",
-    "Sharpshooter", "Figure Four", "Stunner", "Cutter",    "Chokeslam",  "Driver",
-    "Lariat",     "Enzuigiri", "Superkick",  "Spear",      "Gutwrench",  "Rack",
-    "Crucifix",   "Stretch",   "Lock",       "Bomb",       "Buster",     "Plex",
-    "Kick",       "Chop",      "Uppercut",   "Stomp",      "Press",      "Toss",
-    "Tornillo",   "Pin\x82"};
-const char* const kMoveSuffixes[] = {"Deluxe", "II",     "Special", "Combo",  "Variation",
-                                     "Pin",    "Hold",   "from the Top", "Off the Ropes",
-                                     "(Modified)", "Plus", "Extreme"};
+    "Elbow Drop",   "Suplex",      "Piledriver",   "DDT",         "Arm Cutter",  "Clothesline",
+    "Powerbomb",    "Leg Drop",    "Dropkick",     "Neckbreaker", "Backbreaker", "Bulldog",
+    "Facebuster",   "Slam",        "Headbutt",     "Knee Drop",   "Splash",      "Moonsault",
+    "Senton",       "Crossbody",   "Hurricanrana", "Armbar",      "Sleeper",     "Crab",
+    "Sharpshooter", "Figure Four", "Stunner",      "Cutter",      "Chokeslam",   "Driver",
+    "Lariat",       "Enzuigiri",   "Superkick",    "Spear",       "Gutwrench",   "Rack",
+    "Crucifix",     "Stretch",     "Lock",         "Bomb",        "Buster",      "Plex",
+    "Kick",         "Chop",        "Uppercut",     "Stomp",       "Press",       "Toss",
+    "Tornillo",     "Pin\x82"};
+const char* const kMoveSuffixes[] = {"Deluxe",        "II",         "Special", "Combo",
+                                     "Variation",     "Pin",        "Hold",    "from the Top",
+                                     "Off the Ropes", "(Modified)", "Plus",    "Extreme"};
 const char* const kObjectAdjectives[] = {
-    "Grey",    "Steel",   "Rusty",    "Wooden",  "Golden",   "Silver",   "Broken",  "Folding",
-    "Heavy",   "Small",   "Big",      "Old",     "Flaming",  "Spiked",   "Barbed Wire",
-    "Bent",    "Lucky",   "Glass",    "Black",   "Red",      "Blue",     "Green",   "Cheap",
-    "Ringside", "Commentator's", "Referee's", "Manager's", "Ring Bell", "Kendo", "Singapore",
-    "Plastic", "Aluminium", "Iron",   "Brass",   "Leather",  "Sch\x94ner", "Gro\xE1"};
-const char* const kObjectNouns[] = {
-    "Chair",   "Lantern",  "Table",   "Ladder",   "Bat",     "Stick",    "Bell",     "Belt",
-    "Trash Can", "Lid",    "Pipe",    "Crowbar",  "Wrench",  "Hammer",   "Cane",     "Boot",
-    "Brick",   "Guitar",   "Monitor", "Microphone", "Cookie Sheet", "Fire Extinguisher",
-    "Cinder Block", "Board", "Broom",  "Shovel",  "Bucket",  "Chain",    "Rope",     "Tack",
-    "Thumbtacks", "Ring Steps", "Stop Sign", "Frying Pan", "Bottle", "Flag", "Powder", "Salt",
-    "Caf\x82 Tray", "Pi\xA4" "ata"};
-const char* const kMatchAdjectives[] = {
-    "Steel",    "Hardcore", "Barbed Wire", "No Holds Barred", "Last Man Standing", "Ladder",
-    "Table",    "Street",   "Falls Count Anywhere", "Iron Man", "Texas Death", "Lumberjack",
-    "Strap",    "Cage",     "Hell in a", "Inferno",  "Casket",   "Ambulance", "Buried Alive",
-    "Royal",    "Battle",   "Tag Team",  "Elimination", "Handicap", "Triple Threat",
-    "Fatal Four Way", "Gauntlet", "Submission", "I Quit", "Loser Leaves Town", "Mask vs.",
-    "Hair vs.", "Lucha",    "Japanese",  "Death",    "Exploding", "Electrified", "Chain",
-    "Dog Collar", "Bunkhouse", "Coal Miner's Glove", "Boot Camp", "Sch\x94ne"};
-const char* const kMatchNouns[] = {"Match", "Brawl", "Fight", "Rumble", "Cage", "Showdown",
-                                   "Challenge", "Classic", "Match (Tornado)", "Deathmatch",
-                                   "Street Fight", "Royal", "Mask", "Hair"};
+    "Grey",        "Steel",     "Rusty",    "Wooden",        "Golden",    "Silver",    "Broken",
+    "Folding",     "Heavy",     "Small",    "Big",           "Old",       "Flaming",   "Spiked",
+    "Barbed Wire", "Bent",      "Lucky",    "Glass",         "Black",     "Red",       "Blue",
+    "Green",       "Cheap",     "Ringside", "Commentator's", "Referee's", "Manager's", "Ring Bell",
+    "Kendo",       "Singapore", "Plastic",  "Aluminium",     "Iron",      "Brass",     "Leather",
+    "Sch\x94ner",  "Gro\xE1"};
+const char* const kObjectNouns[] = {"Chair",
+                                    "Lantern",
+                                    "Table",
+                                    "Ladder",
+                                    "Bat",
+                                    "Stick",
+                                    "Bell",
+                                    "Belt",
+                                    "Trash Can",
+                                    "Lid",
+                                    "Pipe",
+                                    "Crowbar",
+                                    "Wrench",
+                                    "Hammer",
+                                    "Cane",
+                                    "Boot",
+                                    "Brick",
+                                    "Guitar",
+                                    "Monitor",
+                                    "Microphone",
+                                    "Cookie Sheet",
+                                    "Fire Extinguisher",
+                                    "Cinder Block",
+                                    "Board",
+                                    "Broom",
+                                    "Shovel",
+                                    "Bucket",
+                                    "Chain",
+                                    "Rope",
+                                    "Tack",
+                                    "Thumbtacks",
+                                    "Ring Steps",
+                                    "Stop Sign",
+                                    "Frying Pan",
+                                    "Bottle",
+                                    "Flag",
+                                    "Powder",
+                                    "Salt",
+                                    "Caf\x82 Tray",
+                                    "Pi\xA4"
+                                    "ata"};
+const char* const kMatchAdjectives[] = {"Steel",
+                                        "Hardcore",
+                                        "Barbed Wire",
+                                        "No Holds Barred",
+                                        "Last Man Standing",
+                                        "Ladder",
+                                        "Table",
+                                        "Street",
+                                        "Falls Count Anywhere",
+                                        "Iron Man",
+                                        "Texas Death",
+                                        "Lumberjack",
+                                        "Strap",
+                                        "Cage",
+                                        "Hell in a",
+                                        "Inferno",
+                                        "Casket",
+                                        "Ambulance",
+                                        "Buried Alive",
+                                        "Royal",
+                                        "Battle",
+                                        "Tag Team",
+                                        "Elimination",
+                                        "Handicap",
+                                        "Triple Threat",
+                                        "Fatal Four Way",
+                                        "Gauntlet",
+                                        "Submission",
+                                        "I Quit",
+                                        "Loser Leaves Town",
+                                        "Mask vs.",
+                                        "Hair vs.",
+                                        "Lucha",
+                                        "Japanese",
+                                        "Death",
+                                        "Exploding",
+                                        "Electrified",
+                                        "Chain",
+                                        "Dog Collar",
+                                        "Bunkhouse",
+                                        "Coal Miner's Glove",
+                                        "Boot Camp",
+                                        "Sch\x94ne"};
+const char* const kMatchNouns[] = {
+    "Match",   "Brawl",           "Fight",      "Rumble",       "Cage",  "Showdown", "Challenge",
+    "Classic", "Match (Tornado)", "Deathmatch", "Street Fight", "Royal", "Mask",     "Hair"};
 // Leading articles in every case; only the lower-case ones are dropped from
 // the move, dive and object lists.
-const char* const kArticles[] = {"The ", "the ", "THE ", "A ", "a ", "An ", "an ",
-                                 "AN ",  "tHe ", "the ", "a ",  "an "};
+const char* const kArticles[] = {"The ", "the ", "THE ", "A ",   "a ", "An ",
+                                 "an ",  "AN ",  "tHe ", "the ", "a ", "an "};
 
 std::string CapitalCase(std::string word) {
   for (char& c : word) {
@@ -199,7 +339,8 @@ std::string SmallCase(std::string word) {
 // A given name, mostly with a middle initial.
 std::string GivenName(Random& random) {
   std::string name = Pick(random, kGivenNames);
-  if (!OneIn(random, 4)) name += std::string(" ") + static_cast<char>('A' + Below(random, 26)) + ".";
+  if (!OneIn(random, 4))
+    name += std::string(" ") + static_cast<char>('A' + Below(random, 26)) + ".";
   return name;
 }
 
@@ -258,7 +399,7 @@ std::string MoveName(Random& random) {
 }
 
 std::string DiveName(Random& random) {
-  static const char* const kDiveStarts[] = {"Diving", "Flying", "Top Rope", "Springboard",
+  static const char* const kDiveStarts[] = {"Diving",        "Flying",    "Top Rope", "Springboard",
                                             "Shooting Star", "Corkscrew", "Suicide"};
   std::string name = std::string(Pick(random, kDiveStarts)) + " ";
   for (size_t adjectives = 1 + Below(random, 2); adjectives > 0; --adjectives) {
@@ -356,8 +497,8 @@ bool WriteDataFile(const std::filesystem::path& path, const GameDatabase& db, in
   for (int k = 0; k < records && ok; ++k) {
     // The name is drawn even for the last record, so every other byte of a
     // letters game stays as an older generator made it.
-    std::string name = style == NameStyle::kLetters ? LetterName(random)
-                                                    : RealisticName(db.kind, random, earlier);
+    std::string name =
+        style == NameStyle::kLetters ? LetterName(random) : RealisticName(db.kind, random, earlier);
     text += (k == records - 1 ? std::string(kLastRecordName) : name) + "\r\n";
     for (int line = 1; line < db.linesPerRecord; ++line) {
       // Four to nine digits bring the lines near the game's own sizes.
