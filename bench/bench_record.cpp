@@ -37,8 +37,7 @@ const char kChoiceTitle[] = "Please make your choice.";
 const char kSearchQuestion[] = "What string do you want to search for ?";
 const char kStatusText[] = "Press 'q' when finished.";
 
-// True when the wrestler file ends with the record the search can find; a
-// game made by an older generator lacks it.
+// True when the wrestler file ends with the record the search can find.
 bool LastRecordIsNamed(const fs::path& game) {
   fs::path data = game / "data" / "wrestlrs.dat";
   std::ifstream in(data, std::ios::binary);
@@ -51,12 +50,10 @@ bool LastRecordIsNamed(const fs::path& game) {
   return bytes.find(std::string("\r\n") + kLastName + "\r\n") != std::string::npos;
 }
 
-// The full-scale game that the start-up benchmark also uses, made again
-// when it is missing or lacks the named last record.
+// The full-scale game that the start-up benchmark also uses, made when it
+// is missing; it must end with the named last record.
 fs::path PrepareGame(const fs::path& root) {
-  fs::path game = root / "start-1-1";
-  if (!LastRecordIsNamed(game)) fs::remove(game / (std::string(".made-realistic-seed-") + kSeed));
-  game = GeneratedGame(root, 1, kSeed);
+  fs::path game = GeneratedGame(root, 1, kSeed);
   if (!LastRecordIsNamed(game))
     throw std::runtime_error("cannot make the game in " + game.string());
   return game;

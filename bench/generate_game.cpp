@@ -356,13 +356,15 @@ std::string WrestlerName(Random& random) {
       return std::string(Pick(random, kNicknames)) + " " + PersonName(random);
     case 3:
       return std::string(Pick(random, kNicknames)) + " " + Pick(random, kSurnames);
+    case 4:  // a ring name of one short word
+      return Pick(random, kGivenNames);
     case 5:
       return std::string(Pick(random, kSurnames)) + (OneIn(random, 2) ? "" : " Jr.");
     case 6:
     case 7:
       return std::string(Pick(random, kGivenNames)) + " \"" + Pick(random, kNicknames) + "\" " +
              Pick(random, kSurnames);
-    case 8:  // a tag team, often longer than a name may be
+    case 8:  // a tag team, the longest of the names
     case 9:
       return PersonName(random) + " & " + PersonName(random);
     default:
@@ -390,7 +392,8 @@ std::string WithArticle(Random& random, std::string name, size_t oneIn) {
 
 std::string MoveName(Random& random) {
   std::string name;
-  for (size_t adjectives = 1 + Below(random, 3); adjectives > 0; --adjectives) {
+  for (size_t adjectives = OneIn(random, 12) ? 0 : 1 + Below(random, 3); adjectives > 0;
+       --adjectives) {
     name += std::string(Pick(random, kMoveAdjectives)) + " ";
   }
   name += Pick(random, kMoveNouns);

@@ -52,13 +52,20 @@ double BestProgramSeconds(const std::vector<std::string>& args, int runs) {
   return best;
 }
 
+namespace {
+constexpr const char* kGeneratorVersion = "2";
+}  // namespace
+
 std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
                                     const std::string& seed, GameNames names) {
   const bool letters = names == GameNames::kLetters;
   std::filesystem::path game =
       root / ((letters ? "letters-1-" : "start-1-") + std::to_string(denominator));
   std::string style = letters ? "letters" : "realistic";
-  std::filesystem::path marker = game / (".made-" + style + "-seed-" + seed);
+  // The marker names what made the game, so that a game of an older
+  // generator is made again.
+  std::filesystem::path marker =
+      game / (".made-" + style + "-" + kGeneratorVersion + "-seed-" + seed);
   if (std::filesystem::exists(marker)) return game;
   std::string scale = std::to_string(1.0 / denominator);
   std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
