@@ -97,15 +97,15 @@ struct RadixSpace {
 // The sort's working arrays, each for one purpose, kept by each thread from
 // one list to the next.
 struct SortScratch {
-  std::vector<uint64_t> nameKeys;    // first name bytes above the row, radix sorted
-  RadixSpace<uint64_t> nameRadix;    // for nameKeys
-  std::vector<WordedRow> nextWords;  // each row's name from the word after the key's bytes
-  std::vector<WordedRow> run;        // rows whose keys agree, ordered word by word
-  std::vector<PendingRows> pending;  // parts of run still to be ordered
-  std::vector<WordedRow> wordSpare;  // the radix sort of a long run's other half
-  std::vector<uint32_t> wordCounts;  // its digit counts
+  std::vector<uint64_t> nameKeys;               // first name bytes above the row, radix sorted
+  RadixSpace<uint64_t> nameRadix;               // for nameKeys
+  std::vector<uint64_t> nextWords;              // each row's name word after the key's bytes
+  std::vector<WordedRow> run;                   // rows whose keys agree, ordered word by word
+  std::vector<PendingRows> pending;             // parts of run still to be ordered
+  std::vector<WordedRow> wordSpare;             // the radix sort of a long run's other half
+  std::vector<uint32_t> wordCounts;             // its digit counts
   std::vector<std::pair<size_t, size_t>> ties;  // runs of equal names, places of the order
-  std::vector<TextSpan> heldRows;               // a list's rows while they are put in order
+  std::vector<uint64_t> movedRows;              // a bit for each row of a list put in order
 };
 thread_local SortScratch sortScratch;
 
@@ -254,12 +254,11 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
   for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
   // The next word of every name, read in row order for the runs below,
   // which would otherwise look each name up out of order.
-  std::vector<WordedRow>& nextWords = sortScratch.nextWords;
+  std::vector<uint64_t>& nextWords = sortScratch.nextWords;
   nextWords.resize(rows);
   const auto at = static_cast<size_t>(layout.prefixBytes);
   for (int32_t r = 1; r <= n; ++r) {
-    std::string_view name = names[static_cast<size_t>(r)];
-    nextWords[static_cast<size_t>(r - 1)] = {MappedWord(name, at), LengthCut(name, at), r};
+    nextWords[static_cast<size_t>(r - 1)] = MappedWord(names[static_cast<size_t>(r)], at);
   }
   std::vector<WordedRow>& run = sortScratch.run;
   for (size_t start = 0; start < rows;) {
@@ -269,7 +268,9 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
     if (end - start > 1) {
       run.resize(end - start);
       for (size_t i = 0; i < run.size(); ++i) {
-        run[i] = nextWords[static_cast<size_t>(order[start + i] - 1)];
+        const int32_t row = order[start + i];
+        run[i] = {nextWords[static_cast<size_t>(row - 1)],
+                  LengthCut(names[static_cast<size_t>(row)], at), row};
       }
       OrderRowsFrom(names, at, run.data(), run.size(), start, ties);
       for (size_t i = 0; i < run.size(); ++i) order[start + i] = run[i].row;
@@ -420,10 +421,24 @@ void ShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at)
 
 void SortTextListRows(TextList& names, int32_t n, std::vector<int32_t>& at) {
   ShellSortPlaces(names, n, at);
-  std::vector<TextSpan>& held = sortScratch.heldRows;
-  held.assign(names.rows.begin(), names.rows.begin() + std::max(n, 0) + 1);
-  for (int32_t p = 1; p <= n; ++p) {
-    names.rows[static_cast<size_t>(p)] = held[static_cast<size_t>(at[static_cast<size_t>(p)])];
+  // The rows move along the cycles of the permutation, each once, in place:
+  // a copy of them would cost as much fresh memory again.
+  std::vector<uint64_t>& moved = sortScratch.movedRows;
+  moved.assign(static_cast<size_t>(std::max(n, 0)) / 64 + 1, 0);
+  auto isMoved = [&](size_t r) { return (moved[r / 64] >> (r % 64) & 1) != 0; };
+  auto markMoved = [&](size_t r) { moved[r / 64] |= uint64_t{1} << (r % 64); };
+  std::vector<TextSpan>& rows = names.rows;
+  for (size_t start = 1; start <= static_cast<size_t>(std::max(n, 0)); ++start) {
+    if (isMoved(start)) continue;
+    const TextSpan held = rows[start];
+    size_t p = start;
+    for (auto from = static_cast<size_t>(at[p]); from != start; from = static_cast<size_t>(at[p])) {
+      rows[p] = rows[from];
+      markMoved(p);
+      p = from;
+    }
+    rows[p] = held;
+    markMoved(p);
   }
 }
 
