@@ -1,6 +1,7 @@
-// The name order and the list sort. The exchange sort's decisions depend only
-// on how names compare, so the names are put in order once, and each pass of
-// the sort is replayed as the stable sort of every chain of rows it works on.
+// The name order and the lists' Shell sort. The sort's decisions depend only
+// on how names compare, so the fast form puts the names in order once and
+// replays each pass as the stable sort of every chain of rows it works on;
+// the plain form, which it must match, stands beside it.
 #include "app/name_order.h"
 
 #include <algorithm>
@@ -56,18 +57,55 @@ int CompareNamesFrom(std::string_view a, std::string_view b, size_t at) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-// Runs of rows up to this long are sorted by insertion.
+// Runs of rows up to this long are sorted by insertion, and from kLongRun on
+// by a radix sort.
 constexpr size_t kShortRun = 32;
+constexpr size_t kLongRun = 256;
+// Lists up to this long take the plain Shell sort as it stands.
+constexpr int32_t kPlainSortRows = 16;
 
-// The sort's working arrays, kept by each thread from one list to the next.
-struct SortScratch {
-  std::vector<uint64_t> keys;
-  std::vector<uint64_t> spare;
+// A row of a run whose names agree before byte at: the mapped word of its
+// name from at on, and its length, cut to at + 9 ("longer than this word").
+// Rows compare as their names do from at on, as far as this word tells.
+struct WordedRow {
+  uint64_t word;
+  uint32_t length;
+  int32_t row;
+};
+
+bool WordedBefore(const WordedRow& a, const WordedRow& b) {
+  if (a.word != b.word) return a.word < b.word;
+  return a.length < b.length;
+}
+
+uint32_t LengthCut(std::string_view name, size_t at) {
+  return static_cast<uint32_t>(std::min(name.size(), at + 9));
+}
+
+// Rows of a run still to be ordered from byte at on: [start, end) of the run.
+struct PendingRows {
+  size_t start, end, at;
+};
+
+// A radix sort's second array and its digit counts.
+template <typename Key>
+struct RadixSpace {
+  std::vector<Key> spare;
   std::vector<uint32_t> counts;
-  std::vector<std::pair<uint64_t, int32_t>> run;
-  std::vector<std::pair<size_t, size_t>> ties;
-  std::vector<uint64_t> tieKeys;
-  std::vector<uint64_t> tieSpare;
+};
+
+// The sort's working arrays, each for one purpose, kept by each thread from
+// one list to the next.
+struct SortScratch {
+  std::vector<uint64_t> nameKeys;               // first name bytes above the row, radix sorted
+  RadixSpace<uint64_t> nameRadix;               // for nameKeys
+  std::vector<uint64_t> nextWords;              // each row's name word after the key's bytes
+  std::vector<WordedRow> run;                   // rows whose keys agree, ordered word by word
+  std::vector<PendingRows> pending;             // parts of run still to be ordered
+  std::vector<WordedRow> wordSpare;             // the radix sort of a long run's other half
+  std::vector<uint32_t> wordCounts;             // its digit counts
+  std::vector<std::pair<size_t, size_t>> ties;  // runs of equal names, places of the order
+  std::vector<uint64_t> movedRows;              // a bit for each row of a list put in order
 };
 thread_local SortScratch sortScratch;
 
@@ -84,61 +122,117 @@ KeyLayout LayoutFor(int32_t n) {
   return {(64 - rowBits) / 8, rowBits};
 }
 
-// A stable byte-at-a-time radix sort on the top bytes of the keys; a byte
-// that every key shares costs no pass. The counts of all bytes come from one
-// read.
-void SortByTopBytes(std::vector<uint64_t>& keys, std::vector<uint64_t>& spare, int prefixBytes) {
+// A stable byte-at-a-time radix sort on the top bytes of the keys (least
+// significant digit first); a byte that every key shares costs no pass. The
+// counts of all bytes come from one read.
+template <typename Key>
+void SortByTopBytes(std::vector<Key>& keys, RadixSpace<Key>& space, int topBytes) {
+  constexpr int kDigits = sizeof(Key);
+  std::vector<Key>& spare = space.spare;
   spare.resize(keys.size());
-  std::vector<uint32_t>& counts = sortScratch.counts;
-  counts.assign(8 * 257, 0);
-  const int lowest = 8 - prefixBytes;
-  for (uint64_t key : keys) {
-    for (int digit = lowest; digit < 8; ++digit) {
+  std::vector<uint32_t>& counts = space.counts;
+  counts.assign(kDigits * 257, 0);
+  const int lowest = kDigits - topBytes;
+  for (Key key : keys) {
+    for (int digit = lowest; digit < kDigits; ++digit) {
       ++counts[static_cast<size_t>(digit * 257) + ((key >> (8 * digit)) & 0xFF) + 1];
     }
   }
-  for (int digit = lowest; digit < 8; ++digit) {
+  for (int digit = lowest; digit < kDigits; ++digit) {
     uint32_t* count = counts.data() + digit * 257;
     if (std::count(count + 1, count + 257, keys.size()) == 1) continue;
     for (size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
     const int shift = 8 * digit;
-    for (uint64_t key : keys) spare[count[(key >> shift) & 0xFF]++] = key;
+    for (Key key : keys) spare[count[(key >> shift) & 0xFF]++] = key;
     keys.swap(spare);
   }
 }
 
-// Rows whose names share the key's bytes, put in order by the rest of their
-// names; equal names are noted as runs [start, end) of places, counted from
-// first.
-// nextWords[r - 1] is the word of row r's name that follows the key's bytes.
-void OrderSharedPrefix(const TextList& names, size_t at, const uint64_t* nextWords, int32_t* rows,
-                       size_t count, size_t first, std::vector<std::pair<size_t, size_t>>& ties) {
-  std::vector<std::pair<uint64_t, int32_t>>& run = sortScratch.run;
-  run.resize(count);
-  for (size_t i = 0; i < count; ++i) run[i] = {nextWords[rows[i] - 1], rows[i]};
-  // Names equal in their next eight bytes are told apart in full.
-  auto before = [&](const std::pair<uint64_t, int32_t>& a, const std::pair<uint64_t, int32_t>& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return CompareNamesFrom(names[static_cast<size_t>(a.second)],
-                            names[static_cast<size_t>(b.second)], at + 8) < 0;
-  };
-  // Most such runs hold a few rows, where insertion beats the general sort.
+// Rows ordered by their words alone by a radix sort, eight byte digits from
+// the lowest; a digit that every row shares costs no pass.
+void SortByWords(WordedRow* rows, size_t count) {
+  std::vector<WordedRow>& spare = sortScratch.wordSpare;
+  spare.resize(count);
+  std::vector<uint32_t>& counts = sortScratch.wordCounts;
+  counts.assign(8 * 257, 0);
+  for (size_t i = 0; i < count; ++i) {
+    for (int digit = 0; digit < 8; ++digit) {
+      ++counts[static_cast<size_t>(digit * 257) + ((rows[i].word >> (8 * digit)) & 0xFF) + 1];
+    }
+  }
+  WordedRow* from = rows;
+  WordedRow* to = spare.data();
+  for (int digit = 0; digit < 8; ++digit) {
+    uint32_t* digitCount = counts.data() + digit * 257;
+    if (std::count(digitCount + 1, digitCount + 257, count) == 1) continue;
+    for (size_t b = 1; b < 257; ++b) digitCount[b] += digitCount[b - 1];
+    const int shift = 8 * digit;
+    for (size_t i = 0; i < count; ++i) to[digitCount[(from[i].word >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != rows) std::copy(from, from + count, rows);
+}
+
+void SortWordedRows(WordedRow* rows, size_t count) {
+  // Most runs hold a few rows, where insertion beats the general sort, and a
+  // radix sort beats it on long ones.
   if (count <= kShortRun) {
     for (size_t i = 1; i < count; ++i) {
-      std::pair<uint64_t, int32_t> item = run[i];
+      WordedRow item = rows[i];
       size_t j = i;
-      for (; j > 0 && before(item, run[j - 1]); --j) run[j] = run[j - 1];
-      run[j] = item;
+      for (; j > 0 && WordedBefore(item, rows[j - 1]); --j) rows[j] = rows[j - 1];
+      rows[j] = item;
     }
+  } else if (count < kLongRun) {
+    std::sort(rows, rows + count, WordedBefore);
   } else {
-    std::sort(run.begin(), run.end(), before);
+    SortByWords(rows, count);
+    // Rows of equal words then go by length.
+    for (size_t i = 0; i < count;) {
+      size_t j = i + 1;
+      while (j < count && rows[j].word == rows[i].word) ++j;
+      if (j - i > 1) std::sort(rows + i, rows + j, WordedBefore);
+      i = j;
+    }
   }
-  for (size_t i = 0; i < count; ++i) rows[i] = run[i].second;
-  for (size_t i = 1; i < count; ++i) {
-    if (run[i - 1].first != run[i].first || before(run[i - 1], run[i])) continue;
-    if (ties.empty() || ties.back().second != first + i)
-      ties.emplace_back(first + i - 1, first + i);
-    ties.back().second = first + i + 1;
+}
+
+// Rows whose names agree before byte at, put in name order: a most
+// significant digit first sort with eight bytes a digit, each row's word read
+// once a digit. Runs of equal names are noted as [start, end) places counted
+// from first. Kept as a list of pending runs, not recursion, as a name may be
+// long.
+void OrderRowsFrom(const TextList& names, size_t at, WordedRow* rows, size_t count, size_t first,
+                   std::vector<std::pair<size_t, size_t>>& ties) {
+  std::vector<PendingRows>& pending = sortScratch.pending;
+  pending.assign(1, {0, count, at});
+  while (!pending.empty()) {
+    const PendingRows part = pending.back();
+    pending.pop_back();
+    WordedRow* run = rows + part.start;
+    const size_t size = part.end - part.start;
+    if (part.at != at) {
+      for (size_t i = 0; i < size; ++i) {
+        std::string_view name = names[static_cast<size_t>(run[i].row)];
+        run[i].word = MappedWord(name, part.at);
+        run[i].length = LengthCut(name, part.at);
+      }
+    }
+    SortWordedRows(run, size);
+    for (size_t i = 0; i < size;) {
+      size_t j = i + 1;
+      while (j < size && run[j].word == run[i].word && run[j].length == run[i].length) ++j;
+      if (j - i > 1) {
+        // Equal words and lengths: the names end within the word and are
+        // equal, or both go on and the next word tells.
+        if (run[i].length <= part.at + 8) {
+          ties.emplace_back(first + part.start + i, first + part.start + j);
+        } else {
+          pending.push_back({part.start + i, part.start + j, part.at + 8});
+        }
+      }
+      i = j;
+    }
   }
 }
 
@@ -149,29 +243,37 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
   const KeyLayout layout = LayoutFor(n);
   const uint64_t rowMask = (uint64_t{1} << layout.rowBits) - 1;
   const int nameShift = 64 - 8 * layout.prefixBytes;
-  std::vector<uint64_t>& keys = sortScratch.keys;
+  std::vector<uint64_t>& keys = sortScratch.nameKeys;
   keys.resize(static_cast<size_t>(n));
   for (int32_t r = 1; r <= n; ++r) {
     uint64_t word = MappedWord(names[static_cast<size_t>(r)], 0);
     keys[static_cast<size_t>(r - 1)] = (word >> nameShift << nameShift) | static_cast<uint64_t>(r);
   }
-  SortByTopBytes(keys, sortScratch.spare, layout.prefixBytes);
+  SortByTopBytes(keys, sortScratch.nameRadix, layout.prefixBytes);
   const size_t rows = keys.size();
   for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
-  // The radix sort's spare room is free again and in memory: it takes the
-  // next word of every name, read in row order, for the runs below, which
-  // would otherwise look each name up out of order.
-  std::vector<uint64_t>& nextWords = sortScratch.spare;
+  // The next word of every name, read in row order for the runs below,
+  // which would otherwise look each name up out of order.
+  std::vector<uint64_t>& nextWords = sortScratch.nextWords;
+  nextWords.resize(rows);
   const auto at = static_cast<size_t>(layout.prefixBytes);
   for (int32_t r = 1; r <= n; ++r) {
     nextWords[static_cast<size_t>(r - 1)] = MappedWord(names[static_cast<size_t>(r)], at);
   }
+  std::vector<WordedRow>& run = sortScratch.run;
   for (size_t start = 0; start < rows;) {
     const uint64_t prefix = keys[start] >> nameShift;
     size_t end = start + 1;
     while (end < rows && (keys[end] >> nameShift) == prefix) ++end;
     if (end - start > 1) {
-      OrderSharedPrefix(names, at, nextWords.data(), order + start, end - start, start, ties);
+      run.resize(end - start);
+      for (size_t i = 0; i < run.size(); ++i) {
+        const int32_t row = order[start + i];
+        run[i] = {nextWords[static_cast<size_t>(row - 1)],
+                  LengthCut(names[static_cast<size_t>(row)], at), row};
+      }
+      OrderRowsFrom(names, at, run.data(), run.size(), start, ties);
+      for (size_t i = 0; i < run.size(); ++i) order[start + i] = run[i].row;
     }
     start = end;
   }
@@ -187,60 +289,105 @@ struct SmallDivisor {
   }
 };
 
-// A long run of equal names is put in the order of its places by a radix
-// sort: insertion would take time growing with the square of the run, and a
-// list with more capacity than records has a run of empty names as long as
-// the rows left over.
-void SortRunByPlace(uint64_t* place, int32_t* row, size_t count) {
-  std::vector<uint64_t>& keys = sortScratch.tieKeys;
-  keys.resize(count);
-  for (size_t i = 0; i < count; ++i) keys[i] = place[i] << 32 | static_cast<uint32_t>(row[i]);
-  SortByTopBytes(keys, sortScratch.tieSpare, 4);
-  for (size_t i = 0; i < count; ++i) {
-    place[i] = keys[i] >> 32;
-    row[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
-  }
-}
+// In the replay each row of the name order is one key, its place in the
+// pass above its row, so that putting equal names in the order of their
+// places moves one array. Lists of fewer than 65536 rows take 32-bit keys,
+// which halve the memory every pass goes through.
+template <typename Key>
+struct Placing {
+  static constexpr int kShift = 4 * sizeof(Key);
+  static constexpr Key kRowBits = (Key{1} << kShift) - 1;
+  std::vector<Key> placed;         // the name order's rows, each under its place
+  std::vector<Key> sortedRun;      // a long run of equal names, radix sorted by place
+  RadixSpace<Key> radix;           // for sortedRun
+  std::vector<uint32_t> nextFree;  // each chain's next free place in the pass
+};
+thread_local Placing<uint32_t> smallPlacing;
+thread_local Placing<uint64_t> largePlacing;
 
 // Equal names of a chain keep their order in a pass, so a run of equal names
-// is taken in the order of their places.
-void OrderTiesByPlace(std::vector<uint64_t>& place, int32_t* row,
-                      const std::vector<std::pair<size_t, size_t>>& ties) {
+// is taken in the order of their places. A long run is radix sorted:
+// insertion would take time growing with the square of the run, and a list
+// with more capacity than records has a run of empty names as long as the
+// rows left over.
+template <typename Key>
+void OrderTiesByPlace(Placing<Key>& placing, const std::vector<std::pair<size_t, size_t>>& ties) {
+  Key* placed = placing.placed.data();
   for (const auto& [start, end] : ties) {
     if (end - start > kShortRun) {
-      SortRunByPlace(place.data() + start, row + start, end - start);
+      placing.sortedRun.assign(placed + start, placed + end);
+      SortByTopBytes(placing.sortedRun, placing.radix, static_cast<int>(sizeof(Key)) / 2);
+      std::copy(placing.sortedRun.begin(), placing.sortedRun.end(), placed + start);
       continue;
     }
     for (size_t i = start + 1; i < end; ++i) {
-      uint64_t p = place[i];
-      int32_t r = row[i];
+      const Key key = placed[i];
       size_t j = i;
-      for (; j > start && place[j - 1] > p; --j) {
-        place[j] = place[j - 1];
-        row[j] = row[j - 1];
-      }
-      place[j] = p;
-      row[j] = r;
+      for (; j > start && placed[j - 1] > key; --j) placed[j] = placed[j - 1];
+      placed[j] = key;
     }
   }
 }
 
-// One pass of the exchange sort with a given gap sorts every chain of places
-// gap apart on its own, and keeps equal names of a chain in their order: so
-// with the rows taken in name order, equal names in the order of their
-// places, each row goes to the next free place of its chain. place[k] is the
-// place of the row k-th in name order.
-template <bool kSmall>
-void ReplayPass(std::vector<uint64_t>& place, std::vector<uint64_t>& nextFree, uint32_t gap) {
-  for (uint32_t c = 0; c < gap; ++c) nextFree[c] = c + 1;
+// One pass of the Shell sort with a given gap is an insertion sort of every
+// chain of places gap apart, which keeps equal names of a chain in their
+// order: so with the rows taken in name order, equal names in the order of
+// their places, each row goes to the next free place of its chain.
+template <typename Key>
+void ReplayPass(Placing<Key>& placing, uint32_t gap) {
+  constexpr int kShift = Placing<Key>::kShift;
+  uint32_t* free = placing.nextFree.data();
+  for (uint32_t c = 0; c < gap; ++c) free[c] = c + 1;
   const SmallDivisor divisor(gap);
-  uint64_t* free = nextFree.data();
-  for (uint64_t& p : place) {
-    const auto at = static_cast<uint32_t>(p - 1);
-    uint32_t chain = kSmall ? divisor.Remainder(at) : at % gap;
-    uint64_t to = free[chain];
+  for (Key& key : placing.placed) {
+    const auto at = static_cast<uint32_t>((key >> kShift) - 1);
+    const uint32_t chain = sizeof(Key) == 4 ? divisor.Remainder(at) : at % gap;
+    const uint32_t to = free[chain];
     free[chain] = to + gap;
-    p = to;
+    key = static_cast<Key>(Key{to} << kShift | (key & Placing<Key>::kRowBits));
+  }
+}
+
+// The passes of the Shell sort down to a gap of 1 replayed on the rows of
+// the name order: only the runs of equal names in row change their order.
+template <typename Key>
+void ReplayPasses(Placing<Key>& placing, int32_t* row, int32_t n,
+                  const std::vector<std::pair<size_t, size_t>>& ties) {
+  constexpr int kShift = Placing<Key>::kShift;
+  const auto rows = static_cast<size_t>(n);
+  placing.placed.resize(rows);
+  // Before the first pass every row stands in its own place.
+  for (size_t k = 0; k < rows; ++k) {
+    const auto r = static_cast<Key>(row[k]);
+    placing.placed[k] = static_cast<Key>(r << kShift | r);
+  }
+  placing.nextFree.resize(std::max(placing.nextFree.size(), rows / 2 + 1));
+  for (int32_t gap = n / 2; gap > 1; gap /= 2) {
+    OrderTiesByPlace(placing, ties);
+    ReplayPass(placing, static_cast<uint32_t>(gap));
+  }
+  // The last pass, with a gap of 1, leaves equal names in the order of their places.
+  OrderTiesByPlace(placing, ties);
+  for (const auto& [start, end] : ties) {
+    for (size_t k = start; k < end; ++k) {
+      row[k] = static_cast<int32_t>(placing.placed[k] & Placing<Key>::kRowBits);
+    }
+  }
+}
+
+// The Shell sort replayed: the rows put in name order once, then each pass
+// replayed on the places of the rows, which moves only equal names.
+void ReplayedShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at) {
+  std::vector<std::pair<size_t, size_t>>& ties = sortScratch.ties;
+  ties.clear();
+  int32_t* row = at.data() + 1;
+  RowsInNameOrder(names, n, row, ties);
+  // Without equal names every sort leaves the same order.
+  if (ties.empty()) return;
+  if (n < 65536) {
+    ReplayPasses(smallPlacing, row, n, ties);
+  } else {
+    ReplayPasses(largePlacing, row, n, ties);
   }
 }
 
@@ -250,46 +397,48 @@ int CompareNames(std::string_view a, std::string_view b) {
   return CompareNamesFrom(a, b, 0);
 }
 
-void ExchangeSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at) {
+void PlainShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at) {
   at.assign(static_cast<size_t>(std::max(n, 0)) + 1, 0);
-  if (n < 1) return;
-  std::vector<std::pair<size_t, size_t>>& ties = sortScratch.ties;
-  ties.clear();
-  int32_t* row = at.data() + 1;
-  RowsInNameOrder(names, n, row, ties);
-  // Without equal names every sort leaves the same order; the last pass, with
-  // a gap of 1, leaves the rows in name order and equal names by place.
-  if (ties.empty()) return;
-  // The keys and the radix sort's spare room are done with, and are already
-  // in memory: they hold the places and the chains' next free places.
-  std::vector<uint64_t>& place = sortScratch.keys;
-  place.assign(row, row + n);
-  std::vector<uint64_t>& nextFree = sortScratch.spare;
-  nextFree.resize(std::max(nextFree.size(), static_cast<size_t>(n / 2) + 1));
-  for (int32_t gap = n / 2; gap > 1; gap /= 2) {
-    OrderTiesByPlace(place, row, ties);
-    if (n < 65536) {
-      ReplayPass<true>(place, nextFree, static_cast<uint32_t>(gap));
-    } else {
-      ReplayPass<false>(place, nextFree, static_cast<uint32_t>(gap));
+  for (int32_t p = 1; p <= n; ++p) at[static_cast<size_t>(p)] = p;
+  auto name = [&](int32_t p) { return names[static_cast<size_t>(at[static_cast<size_t>(p)])]; };
+  for (int32_t gap = n / 2; gap > 0; gap /= 2) {
+    for (int32_t i = 1; i <= n - gap; ++i) {
+      for (int32_t j = i; j >= 1 && CompareNames(name(j), name(j + gap)) > 0; j -= gap) {
+        std::swap(at[static_cast<size_t>(j)], at[static_cast<size_t>(j + gap)]);
+      }
     }
   }
-  OrderTiesByPlace(place, row, ties);
+}
+
+void ShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at) {
+  if (n <= kPlainSortRows) {
+    PlainShellSortPlaces(names, n, at);
+    return;
+  }
+  at.assign(static_cast<size_t>(n) + 1, 0);
+  ReplayedShellSortPlaces(names, n, at);
 }
 
 void SortTextListRows(TextList& names, int32_t n, std::vector<int32_t>& at) {
-  ExchangeSortPlaces(names, n, at);
-  // The sort's keys are done with and already in memory: they hold the rows
-  // while the rows are put in their new order.
-  static_assert(sizeof(TextSpan) == sizeof(uint64_t));
-  std::vector<uint64_t>& held = sortScratch.keys;
-  held.resize(std::max(held.size(), static_cast<size_t>(std::max(n, 0))));
-  for (int32_t r = 1; r <= n; ++r) {
-    held[static_cast<size_t>(r - 1)] = std::bit_cast<uint64_t>(names.rows[static_cast<size_t>(r)]);
-  }
-  for (int32_t p = 1; p <= n; ++p) {
-    names.rows[static_cast<size_t>(p)] =
-        std::bit_cast<TextSpan>(held[static_cast<size_t>(at[static_cast<size_t>(p)] - 1)]);
+  ShellSortPlaces(names, n, at);
+  // The rows move along the cycles of the permutation, each once, in place:
+  // a copy of them would cost as much fresh memory again.
+  std::vector<uint64_t>& moved = sortScratch.movedRows;
+  moved.assign(static_cast<size_t>(std::max(n, 0)) / 64 + 1, 0);
+  auto isMoved = [&](size_t r) { return (moved[r / 64] >> (r % 64) & 1) != 0; };
+  auto markMoved = [&](size_t r) { moved[r / 64] |= uint64_t{1} << (r % 64); };
+  std::vector<TextSpan>& rows = names.rows;
+  for (size_t start = 1; start <= static_cast<size_t>(std::max(n, 0)); ++start) {
+    if (isMoved(start)) continue;
+    const TextSpan held = rows[start];
+    size_t p = start;
+    for (auto from = static_cast<size_t>(at[p]); from != start; from = static_cast<size_t>(at[p])) {
+      rows[p] = rows[from];
+      markMoved(p);
+      p = from;
+    }
+    rows[p] = held;
+    markMoved(p);
   }
 }
 
@@ -297,7 +446,7 @@ void SortRecordRows(std::vector<std::string>& names, std::vector<int32_t>& numbe
   if (n < 2) return;
   TextList list = MakeTextList({names.begin(), names.begin() + n + 1});
   std::vector<int32_t> at;
-  ExchangeSortPlaces(list, n, at);
+  ShellSortPlaces(list, n, at);
   std::vector<int32_t> oldNumbers(numbers.begin(), numbers.begin() + n + 1);
   for (int32_t p = 1; p <= n; ++p) numbers[p] = oldNumbers[at[p]];
   // The names move along the cycles of the permutation, each once.

@@ -31,7 +31,7 @@ constexpr double kHighlightTarget = 200;
 constexpr double kRatioTarget = 1.5;
 constexpr double kSlackSeconds = 0.0002;
 
-// Generated names are syllables and articles: never a '#'.
+// Generated names never hold a '#'.
 const char kMissingText[] = "zz#none#";
 
 void Expect(bool ok, const std::string& what) {

@@ -1,6 +1,7 @@
 // The record view of the last record of a full wrestler database, through the
-// real browser in a pseudo-terminal: from the choice to the drawn viewer,
-// beside `wc -l` over the data file and `sed -n` printing the same lines.
+// real browser in a pseudo-terminal: from the key that opens the list,
+// through its search and the choice, to the drawn viewer, beside `wc -l`
+// over the data file and `sed -n` printing the same lines.
 // Usage: bench_record [DATADIR] (the game is made with generate_game when missing).
 #include <unistd.h>
 
@@ -36,8 +37,7 @@ const char kChoiceTitle[] = "Please make your choice.";
 const char kSearchQuestion[] = "What string do you want to search for ?";
 const char kStatusText[] = "Press 'q' when finished.";
 
-// True when the wrestler file ends with the record the search can find; a
-// game made by an older generator lacks it.
+// True when the wrestler file ends with the record the search can find.
 bool LastRecordIsNamed(const fs::path& game) {
   fs::path data = game / "data" / "wrestlrs.dat";
   std::ifstream in(data, std::ios::binary);
@@ -50,12 +50,10 @@ bool LastRecordIsNamed(const fs::path& game) {
   return bytes.find(std::string("\r\n") + kLastName + "\r\n") != std::string::npos;
 }
 
-// The full-scale game that the start-up benchmark also uses, made again
-// when it is missing or lacks the named last record.
+// The full-scale game that the start-up benchmark also uses, made when it
+// is missing; it must end with the named last record.
 fs::path PrepareGame(const fs::path& root) {
-  fs::path game = root / "start-1-1";
-  if (!LastRecordIsNamed(game)) fs::remove(game / (std::string(".made-seed-") + kSeed));
-  game = GeneratedGame(root, 1, kSeed);
+  fs::path game = GeneratedGame(root, 1, kSeed);
   if (!LastRecordIsNamed(game))
     throw std::runtime_error("cannot make the game in " + game.string());
   return game;
@@ -82,39 +80,55 @@ void SendAndWait(PtySession& session, const std::string& keys, const std::string
   Expect(session, WaitForText(session, text, kTimeout), "\"" + text + "\"");
 }
 
-// From the main menu: the wrestler list, the search to the last record, then
-// the clock from Enter until the viewer shows the record; back to the menu.
-double TimeOneView(PtySession& session) {
+// What the user waits for, from the main menu: the key that opens the
+// wrestler list, the list's search for the last record's name, the choice,
+// and the record drawn in the viewer; the clock runs through all of it, and
+// a second clock from the choice alone. Back to the menu afterwards.
+struct ViewTime {
+  double whole = 0;
+  double fromChoice = 0;
+};
+
+ViewTime TimeOneView(PtySession& session) {
+  ViewTime time;
+  double start = WallSeconds();
   SendAndWait(session, "w", kChoiceTitle);
   SendAndWait(session, "s", kSearchQuestion);
   SendAndWait(session, std::string(kSearchWord) + "\r", kLastName);
-  Expect(session, WaitForQuiet(session, 0.2, kTimeout), "a quiet pick list");
   MarkSession(session);
-  double start = WallSeconds();
+  double choice = WallSeconds();
   WriteToSession(session, "\r");
   Expect(session, WaitForText(session, kStatusText, kTimeout), "the viewer's status row");
   Expect(session, WaitForText(session, kLastName, kTimeout), "the record's name in the viewer");
-  double seconds = WallSeconds() - start;
+  double end = WallSeconds();
+  time.whole = end - start;
+  time.fromChoice = end - choice;
   Expect(session, WaitForQuiet(session, 0.1, kTimeout), "a quiet viewer");
   SendAndWait(session, "q", kMenuText);
   Expect(session, WaitForQuiet(session, 0.1, kTimeout), "a quiet main menu");
-  return seconds;
+  return time;
 }
 
 struct ViewTimes {
   double best = 1e30;
   double median = 0;
+  double bestFromChoice = 1e30;
 };
 
 ViewTimes TimeViews(const fs::path& game) {
   PtySession session = StartBrowserIn(game);
   std::vector<double> seconds;
+  ViewTimes times;
   try {
     Expect(session, WaitForText(session, kMenuText, kStartTimeout), "the main menu");
     Expect(session, WaitForQuiet(session, 0.2, kTimeout), "a quiet main menu");
     // One view first, so that the file cache holds the data file as it does for the peers.
     TimeOneView(session);
-    for (int run = 0; run < kRuns; ++run) seconds.push_back(TimeOneView(session));
+    for (int run = 0; run < kRuns; ++run) {
+      ViewTime one = TimeOneView(session);
+      seconds.push_back(one.whole);
+      times.bestFromChoice = std::min(times.bestFromChoice, one.fromChoice);
+    }
     WriteToSession(session, "q");
     WaitForExit(session, 10.0);
   } catch (...) {
@@ -123,7 +137,9 @@ ViewTimes TimeViews(const fs::path& game) {
   }
   EndSession(session);
   std::sort(seconds.begin(), seconds.end());
-  return {seconds.front(), seconds[seconds.size() / 2]};
+  times.best = seconds.front();
+  times.median = seconds[seconds.size() / 2];
+  return times;
 }
 
 // The record text alone, written in this process: layout, skip and script.
@@ -164,12 +180,14 @@ int main(int argc, char** argv) {
 
     double ratio = view.best / wc;
     std::printf(
-        "record view, last of %d wrestlers: %.1f ms   wc -l: %.1f ms   ratio %.2f (target <= "
-        "%g)   sed -n: %.1f ms%s\n",
+        "record view, last of %d wrestlers, from the list key: %.1f ms   wc -l: %.1f ms   ratio "
+        "%.2f (target <= %g)   sed -n: %.1f ms%s\n",
         records, view.best * 1e3, wc * 1e3, ratio, kTarget, sed * 1e3,
         ratio <= kTarget ? "" : "   MISSED");
-    std::printf("  record view median of %d: %.1f ms; record text alone, in process: %.1f ms\n",
-                kRuns, view.median * 1e3, inProcess * 1e3);
+    std::printf(
+        "  median of %d: %.1f ms; from the choice alone: %.1f ms; record text alone, in "
+        "process: %.1f ms\n",
+        kRuns, view.median * 1e3, view.bestFromChoice * 1e3, inProcess * 1e3);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_record: %s\n", e.what());
     return 1;

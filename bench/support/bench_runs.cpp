@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -14,6 +15,8 @@
 extern char** environ;
 
 std::string BrowserBinary() {
+  const char* other = std::getenv("VLX_BENCH_BROWSER");
+  if (other != nullptr && *other != '\0') return other;
   return std::string(VLX_BINARY_DIR) + "/vlxbrowse";
 }
 
@@ -49,14 +52,24 @@ double BestProgramSeconds(const std::vector<std::string>& args, int runs) {
   return best;
 }
 
+namespace {
+constexpr const char* kGeneratorVersion = "2";
+}  // namespace
+
 std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
-                                    const std::string& seed) {
-  std::filesystem::path game = root / ("start-1-" + std::to_string(denominator));
-  std::filesystem::path marker = game / (".made-seed-" + seed);
+                                    const std::string& seed, GameNames names) {
+  const bool letters = names == GameNames::kLetters;
+  std::filesystem::path game =
+      root / ((letters ? "letters-1-" : "start-1-") + std::to_string(denominator));
+  std::string style = letters ? "letters" : "realistic";
+  // The marker names what made the game, so that a game of an older
+  // generator is made again.
+  std::filesystem::path marker =
+      game / (".made-" + style + "-" + kGeneratorVersion + "-seed-" + seed);
   if (std::filesystem::exists(marker)) return game;
   std::string scale = std::to_string(1.0 / denominator);
   std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
-  if (!RunQuietly({generator, game.string(), scale, seed}))
+  if (!RunQuietly({generator, game.string(), scale, seed, style}))
     throw std::runtime_error("cannot make the game in " + game.string());
   std::ofstream(marker) << "complete\n";
   return game;

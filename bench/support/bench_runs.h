@@ -13,11 +13,17 @@ bool RunQuietly(std::vector<std::string> args);
 // The best wall time of runs runs of a program, so that a busy moment does
 // not count; throws std::runtime_error when it cannot run.
 double BestProgramSeconds(const std::vector<std::string>& args, int runs);
-// The browser as built, and the browser started in a game directory with the
+// The browser as built (or the one VLX_BENCH_BROWSER names, to set another
+// build beside it), and the browser started in a game directory with the
 // command tail "plugins 1".
 std::string BrowserBinary();
 PtySession StartBrowserIn(const std::filesystem::path& game);
-// The generated game for a scale of 1/denominator under root ("start-1-N"),
-// made with generate_game once per seed and reused by every benchmark.
+// The names of a generated game: words as a real roster has them (shared
+// first words, articles, duplicates, case variants), or random letters.
+enum class GameNames { kRealistic, kLetters };
+// The generated game for a scale of 1/denominator under root ("start-1-N",
+// "letters-1-N"), made with generate_game once per seed and reused by every
+// benchmark.
 std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
-                                    const std::string& seed);
+                                    const std::string& seed,
+                                    GameNames names = GameNames::kRealistic);
