@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -147,7 +148,9 @@ struct InProcessLoads {
 // The capacities as the browser reads them from data/vlx.inf.
 void ReadCapacities(const fs::path& game) {
   std::ifstream file(game / "data" / "vlx.inf");
-  for (int32_t& capacity : RecordCapacities) file >> capacity;
+  std::array<int32_t, 3> capacities{};
+  for (int32_t& capacity : capacities) file >> capacity;
+  SetRecordCapacities(capacities);
 }
 
 InProcessLoads TimeInProcessLoads(const fs::path& game) {

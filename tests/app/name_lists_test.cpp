@@ -159,7 +159,7 @@ TEST(SortRecordRows, RealisticGamesLeaveTiesWhereTheExchangeSortLeavesThem) {
   const std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
   ASSERT_EQ(std::system((generator + " " + dir.path().string() + " 0.25 3").c_str()), 0);
   ResetDatabaseLists();
-  RecordCapacities[0] = RecordCapacities[1] = RecordCapacities[2] = 8192;
+  SetRecordCapacities({8192, 8192, 8192});
   LoadAllDatabaseLists();
   for (int32_t database = 1; database <= 6; ++database) {
     SCOPED_TRACE(database);
