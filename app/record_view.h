@@ -7,4 +7,3 @@
 
 void BuildRecordText(const std::string& layoutPath, const std::string& dataDirectory,
                      int32_t recordNumber);
-std::string ExpandTabs(const std::string& text);

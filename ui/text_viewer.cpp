@@ -7,13 +7,13 @@
 
 #include "kit/dos_file.h"
 #include "kit/fatal_error.h"
+#include "kit/line_index.h"
 #include "kit/screen_kit.h"
 #include "kit/temporary_files.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
 #include "ui/dialog.h"
 #include "ui/line_editor.h"
-#include "ui/line_index.h"
 #include "ui/screen.h"
 #include "ui/screen_copy.h"
 
