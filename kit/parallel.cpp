@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -30,14 +31,18 @@ void TakeTasks(TaskRun& run) {
   }
 }
 
-// Starts up to wanted threads; a thread the host will not create leaves the
-// work to those that exist and to the caller.
+// Starts up to wanted threads; a thread the host will not create (no
+// thread, or no memory for its stack or its state) leaves the work to those
+// that exist and to the caller.
 void StartThreads(TaskRun& run, size_t wanted) {
   for (size_t i = 0; i < wanted; ++i) {
     if (threadsRefused) return;
     try {
+      run.threads.reserve(wanted);
       run.threads.emplace_back([&run] { TakeTasks(run); });
     } catch (const std::system_error&) {
+      return;
+    } catch (const std::bad_alloc&) {
       return;
     }
   }
