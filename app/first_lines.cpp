@@ -83,8 +83,12 @@ void ReadFirstLinePart(FirstLineReading& reading, size_t p) {
   const std::vector<int64_t>& offsets = *reading.offsets;
   LineWindow window;
   window.file = &reading.file;
-  std::string& text = part.text;
-  text.reserve(static_cast<size_t>(static_cast<int64_t>(part.last - part.first) * kNameRoom));
+  // The first part reads straight into the list's text, which has its
+  // reserve already; the others are joined to it at the finish.
+  std::string& text = p == 0 ? reading.lines->text : part.text;
+  if (p != 0) {
+    text.reserve(static_cast<size_t>(static_cast<int64_t>(part.last - part.first) * kNameRoom));
+  }
   for (size_t i = part.first; i < part.last; ++i) {
     int32_t record = RecordAt(reading, i);
     int64_t offset = offsets[static_cast<size_t>(record)];
@@ -107,15 +111,11 @@ void FinishFirstLineReading(FirstLineReading& reading) {
   size_t total = lines.text.size();
   for (const FirstLinePart& part : reading.parts) total += part.text.size();
   CheckListText(total, reading.file.dosPath);
-  // Each part's rows move by the texts before it.
-  for (FirstLinePart& part : reading.parts) {
+  // Each later part's rows move by the texts before it.
+  for (size_t p = 1; p < reading.parts.size(); ++p) {
+    FirstLinePart& part = reading.parts[p];
     const auto shift = static_cast<uint32_t>(lines.text.size());
-    if (shift == 0) {
-      lines.text.swap(part.text);
-      lines.text.reserve(total);
-    } else {
-      lines.text += part.text;
-    }
+    lines.text += part.text;
     std::string().swap(part.text);
     for (size_t i = part.first; i < part.last; ++i) {
       TextSpan& span = lines.rows[static_cast<size_t>(RecordAt(reading, i))];

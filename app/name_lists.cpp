@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <iterator>
 #include <numeric>
@@ -24,6 +25,12 @@ int32_t RecordCapacities[3] = {0, 0, 0};
 namespace {
 
 RecordListSet listSets[kDatabaseTableSize + 1];
+
+// A start is bound by its largest database and by what the threads cost to
+// start: a thread per database at most.
+TaskLimit ListThreads() {
+  return {std::min(UsableProcessors(), size_t{kDatabaseTableSize})};
+}
 
 // Moves, dives and foreign objects are listed without a leading article.
 bool StripsArticles(int32_t database) {
@@ -73,6 +80,8 @@ struct ListLoad {
   int32_t listed = 0;
   bool built = false;
   FirstLineReading reading;
+  std::vector<std::exception_ptr> partFailures;
+  std::atomic<size_t> partsLeft{0};
   std::exception_ptr failure;
 };
 
@@ -129,49 +138,51 @@ void SortDatabaseList(int32_t database, ListLoad& load) {
   listSets[database] = std::move(set);
 }
 
-// One name part of one database's reading.
-struct NamePart {
-  int32_t database;
-  size_t part;
-};
+// The sort, once every name is read; the failure kept is that of the first
+// part in reading order, as a reading in one pass would meet it.
+void FinishDatabase(int32_t database, ListLoad& load) {
+  for (const std::exception_ptr& failure : load.partFailures) {
+    if (failure) {
+      load.failure = failure;
+      return;
+    }
+  }
+  load.failure = CaptureFailure([&] { SortDatabaseList(database, load); });
+}
 
-// The lists of the given databases in three rounds of tasks: indexes, the
-// names in parts of every database at once, then the sorts. Each round takes
-// the databases with the longest records, which have the most to read, first.
-// A database that fails leaves the later rounds; the failure passed on is
-// that of the first database in menu order that failed, as a start one
-// database at a time would meet it.
+// The index of a database, then its names as tasks of their own, so that the
+// threads done with the small databases help to read the large ones; the
+// thread that reads the last part sorts.
+void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
+  load.failure = CaptureFailure([&] { IndexDatabase(database, load); });
+  const size_t parts = load.built ? 0 : load.reading.parts.size();
+  if (load.failure) return;
+  if (parts == 0) return FinishDatabase(database, load);
+  load.partFailures.assign(parts, nullptr);
+  load.partsLeft = parts;
+  for (size_t p = 0; p < parts; ++p) {
+    AddTask(queue, [database, &load, p](TaskQueue&) {
+      load.partFailures[p] = CaptureFailure([&] { ReadFirstLinePart(load.reading, p); });
+      if (--load.partsLeft == 0) FinishDatabase(database, load);
+    });
+  }
+}
+
+// The lists of the given databases side by side, those with the longest
+// records, which have the most to read, first. Every database is loaded
+// before a failure is passed on: that of the first database in menu order
+// that failed, as a start one database at a time would meet it.
 void LoadDatabaseLists(const std::vector<int32_t>& databases) {
   std::array<ListLoad, kDatabaseTableSize + 1> loads;
-  auto failed = [&](int32_t database) { return loads[database].failure != nullptr; };
-  RunTasks(databases.size(), [&](size_t i) {
-    const int32_t database = databases[i];
-    loads[database].failure = CaptureFailure([&] { IndexDatabase(database, loads[database]); });
-  });
-  std::vector<NamePart> parts;
+  std::vector<QueuedTask> indexes;
   for (int32_t database : databases) {
-    if (failed(database) || loads[database].built) continue;
-    for (size_t p = 0; p < loads[database].reading.parts.size(); ++p)
-      parts.push_back({database, p});
+    indexes.push_back([database, &loads](TaskQueue& queue) {
+      IndexThenQueueNames(queue, database, loads[database]);
+    });
   }
-  std::vector<std::exception_ptr> partFailures(parts.size());
-  RunTasks(parts.size(), [&](size_t i) {
-    ListLoad& load = loads[parts[i].database];
-    partFailures[i] = CaptureFailure([&] { ReadFirstLinePart(load.reading, parts[i].part); });
-  });
-  // Within a database the parts are in reading order: its first failure is
-  // the one a one-pass reading meets.
-  for (size_t i = 0; i < parts.size(); ++i) {
-    ListLoad& load = loads[parts[i].database];
-    if (partFailures[i] && !load.failure) load.failure = partFailures[i];
-  }
-  RunTasks(databases.size(), [&](size_t i) {
-    const int32_t database = databases[i];
-    if (failed(database)) return;
-    loads[database].failure = CaptureFailure([&] { SortDatabaseList(database, loads[database]); });
-  });
+  RunTaskQueue(std::move(indexes), ListThreads());
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
-    if (failed(database)) std::rethrow_exception(loads[database].failure);
+    if (loads[database].failure) std::rethrow_exception(loads[database].failure);
   }
 }
 

@@ -9,17 +9,20 @@
 
 #include "kit/temporary_files.h"
 
+// Nothing here allocates: the replacement may be dropped because memory ran out.
 FileReplacement::~FileReplacement() {
-  if (placed || temporaryPath.empty()) return;
+  if (placed || file.hostPath.empty()) return;
   if (file.descriptor >= 0) ::close(std::exchange(file.descriptor, -1));
-  if (!file.hostPath.empty()) ::unlink(file.hostPath.c_str());
-  ForgetTemporaryFile(temporaryPath);
+  ::unlink(file.hostPath.c_str());
+  ForgetTemporaryHostFile(file.hostPath);
 }
 
 void StartFileReplacement(FileReplacement& replacement, const std::string& targetDosPath,
                           const std::string& temporaryDosPath) {
   replacement.temporaryPath = temporaryDosPath;
   replacement.targetPath = targetDosPath;
+  // Set first, so that the destructor clears up after a failed creation.
+  replacement.file.hostPath = HostPath(temporaryDosPath);
   RegisterTemporaryFile(temporaryDosPath);
   replacement.file = CreateFreshDosFile(temporaryDosPath, targetDosPath);
 }

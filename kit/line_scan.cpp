@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kScanBlock = size_t{1} << 18;
+constexpr size_t kScanBlock = size_t{1} << 16;
 
 // Called with the block consumed; false when no data is left.
 bool Refill(LineScanner& s) {

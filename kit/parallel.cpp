@@ -7,11 +7,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+struct TaskQueue {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<QueuedTask> tasks;  // every task added, by number
+  std::deque<std::exception_ptr> failures;
+  size_t next = 0;
+  size_t running = 0;
+};
 
 struct TaskRun {
   size_t count = 0;
@@ -19,6 +31,14 @@ struct TaskRun {
   std::atomic<size_t> next{0};
   std::vector<std::exception_ptr> failures;
   std::vector<std::thread> threads;
+
+  // A run dropped unfinished (a library that calls exit() while the lists
+  // load) waits for its threads, which still use it.
+  ~TaskRun() {
+    for (std::thread& thread : threads) {
+      if (thread.joinable()) thread.join();
+    }
+  }
 };
 
 namespace {
@@ -45,6 +65,26 @@ void StartThreads(TaskRun& run, size_t wanted) {
     } catch (const std::bad_alloc&) {
       return;
     }
+  }
+}
+
+// Takes queued tasks until none is left and none is running that could add one.
+void WorkOnQueue(TaskQueue& queue) {
+  std::unique_lock<std::mutex> hold(queue.lock);
+  for (;;) {
+    if (queue.next < queue.tasks.size()) {
+      const size_t i = queue.next++;
+      ++queue.running;
+      QueuedTask task = std::move(queue.tasks[i]);
+      hold.unlock();
+      std::exception_ptr failure = CaptureFailure([&] { task(queue); });
+      hold.lock();
+      queue.failures[i] = failure;
+      if (--queue.running == 0 && queue.next == queue.tasks.size()) queue.changed.notify_all();
+      continue;
+    }
+    if (queue.running == 0) return;
+    queue.changed.wait(hold);
   }
 }
 
@@ -89,6 +129,32 @@ void RunTasks(size_t count, const std::function<void(size_t)>& task, TaskLimit l
   // The caller is one of the threads.
   StartThreads(run, ThreadsFor(count, limit) - 1);
   FinishTasks(tasks);
+}
+
+void AddTask(TaskQueue& queue, QueuedTask task) {
+  {
+    std::lock_guard<std::mutex> hold(queue.lock);
+    queue.tasks.push_back(std::move(task));
+    queue.failures.push_back(nullptr);
+  }
+  queue.changed.notify_one();
+}
+
+void RunTaskQueue(std::vector<QueuedTask> tasks, TaskLimit limit) {
+  TaskQueue queue;
+  for (QueuedTask& task : tasks) AddTask(queue, std::move(task));
+  // The caller is one of the threads; every thread is needed as soon as the
+  // first tasks have added theirs.
+  TaskRun run;
+  const size_t threads = limit.threads == 0 ? UsableProcessors() : limit.threads;
+  run.task = [&queue](size_t) { WorkOnQueue(queue); };
+  run.count = threads;
+  run.failures.resize(threads);
+  StartThreads(run, threads - 1);
+  JoinThreads(run);
+  for (const std::exception_ptr& failure : queue.failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
 }
 
 BackgroundTasks StartTasks(size_t count, std::function<void(size_t)> task, TaskLimit limit) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // The processors this process may run on (its affinity mask), at least 1.
 size_t UsableProcessors();
@@ -24,6 +25,16 @@ struct TaskLimit {
 // returns when all are done. A task's failure stops no other task; the one
 // passed on is that of the lowest-numbered task that failed.
 void RunTasks(size_t count, const std::function<void(size_t)>& task, TaskLimit limit = {});
+
+// Tasks that add tasks while they run, for work that is found as it is done
+// (the parts of a file known once its index is read). Every task runs once,
+// each thread taking the oldest task not yet taken; the run ends when no task
+// is left or running. A task's failure stops no other task; the one passed on
+// is that of the first task added among those that failed.
+struct TaskQueue;
+using QueuedTask = std::function<void(TaskQueue&)>;
+void RunTaskQueue(std::vector<QueuedTask> tasks, TaskLimit limit = {});
+void AddTask(TaskQueue& queue, QueuedTask task);
 
 // RunTasks begun now and finished later: the threads it starts work while
 // the caller goes on; FinishTasks takes part in what is left, waits, and

@@ -48,10 +48,13 @@ void RegisterTemporaryFile(const std::string& dosPath) {
 }
 
 void ForgetTemporaryFile(const std::string& dosPath) {
-  std::string path = HostPath(dosPath);
+  ForgetTemporaryHostFile(HostPath(dosPath));
+}
+
+void ForgetTemporaryHostFile(const std::string& hostPath) noexcept {
   std::lock_guard<std::mutex> hold(slotsLock);
   for (TemporarySlot& slot : slots)
-    if (SamePath(slot, path)) slot.used = 0;
+    if (SamePath(slot, hostPath)) slot.used = 0;
 }
 
 void DeleteTemporaryFiles() {

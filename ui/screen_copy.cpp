@@ -11,6 +11,7 @@
 
 #include "kit/dos_file.h"
 #include "kit/fatal_error.h"
+#include "kit/line_scan.h"
 #include "kit/video_page.h"
 
 namespace {
@@ -20,7 +21,6 @@ std::optional<std::string> TempCopyDirectory;
 
 constexpr uint8_t kMarker = 0xFD;
 constexpr uint16_t kSegment = 0xB800;
-constexpr uint8_t kEndOfData = 0x1A;
 constexpr int kHeaderBytes = 7;
 
 using SlotBytes = std::array<uint8_t, kHeaderBytes + kPageBytes + 1>;
@@ -45,7 +45,7 @@ void SaveSlot(int32_t slot) {
   bytes[6] = kPageBytes >> 8;
   const VideoPage& page = TextVideoPage();
   std::copy(page.begin(), page.end(), bytes.begin() + kHeaderBytes);
-  bytes[kHeaderBytes + kPageBytes] = kEndOfData;
+  bytes[kHeaderBytes + kPageBytes] = static_cast<uint8_t>(kEndOfData);
 
   // Written over in place: truncating a file and writing it again makes this
   // file system push the data to the disk at once, about a millisecond per

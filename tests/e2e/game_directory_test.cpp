@@ -1,6 +1,6 @@
 // What else may sit in the game directory: links at the names the browser
 // writes, files that are not regular files where it reads, a second browser
-// in the same directory, and a host that refuses threads or memory. None may
+// in the same directory, and a host that refuses memory. None may
 // change a game file, hang the browser or leave the terminal raw.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -193,20 +193,10 @@ TEST_F(GameDirectory, TwoBrowsersNeverShowEachOthersScreens) {
   }
 }
 
-// --- A host short of threads or memory ---------------------------------------
+// --- A host short of memory ---------------------------------------------------
 
-// With little address space the host refuses some of the loading threads
-// (each takes its stack); the lists load on the threads there are.
-TEST_F(GameDirectory, RefusedThreadsLeaveTheLoadingToTheThreadsThatExist) {
-  StartLimited("-v 40000");
-  ASSERT_TRUE(terminal_.WaitForText(kQuestion))
-      << terminal_.Capture().All() << terminal_.StandardError();
-  terminal_.SendText("d");
-  ASSERT_TRUE(terminal_.WaitForText("Moonsault")) << terminal_.Capture().All();
-  terminal_.SendKey("End");
-  terminal_.SendKey("Enter");
-  QuitFromMainMenu();
-}
+// (A host that refuses threads is a unit case: under ulimit -v the refused
+// thread stacks leave too little memory for the terminal library itself.)
 
 // A name larger than the memory the host allows: the report of code 8, with
 // the terminal given back and no temporary file left.
