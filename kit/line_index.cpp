@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "kit/fatal_error.h"
@@ -19,8 +21,7 @@ namespace {
 // The index build reads chunks that stay in the processor's cache; the
 // search reads larger ones so that a chunk's overlap costs little.
 constexpr int64_t kIndexChunkBytes = int64_t{1} << 16;
-// The index build scans parts of the text side by side, a round of parts at
-// a time, so that only one round's entries wait in memory to be written.
+// The index build scans parts of the text side by side.
 constexpr int64_t kPartBytes = int64_t{4} << 20;
 constexpr size_t kMostWorkers = 8;
 constexpr int64_t kChunkBytes = int64_t{1} << 20;
@@ -191,31 +192,61 @@ int64_t SearchChunk(const FoldedNeedle& needle, const uint8_t* data, int64_t lim
 
 }  // namespace
 
-LineIndexBuild BuildLineIndex(DosFile& text, DosFile& index) {
-  const int64_t length = FileLength(text);
-  const int64_t parts = (length + kPartBytes - 1) / kPartBytes;
-  const size_t round = std::clamp<size_t>(UsableProcessors(), 1, kMostWorkers);
+namespace {
+
+// The parts in text order and the writing of their entries: whichever thread
+// finishes the part next in line writes it and every finished one behind it,
+// so entries reach the index in order while later parts are still scanned.
+struct PartWriting {
+  DosFile* index = nullptr;
+  std::vector<PartScan> parts;
+  std::vector<char> scanned;
+  size_t nextToWrite = 0;
+  std::atomic<bool> dataEnded{false};  // no part past the end of data is needed
   LineIndexBuild build;
-  build.dataEnd = length;
-  for (int64_t first = 0; first < parts; first += static_cast<int64_t>(round)) {
-    std::vector<PartScan> scans(
-        static_cast<size_t>(std::min<int64_t>(parts - first, static_cast<int64_t>(round))));
-    for (size_t i = 0; i < scans.size(); ++i) {
-      scans[i].begin = (first + static_cast<int64_t>(i)) * kPartBytes;
-      scans[i].end = std::min(length, scans[i].begin + kPartBytes);
-    }
-    RunTasks(scans.size(), [&](size_t i) { ScanPart(text, scans[i]); }, {round});
-    for (PartScan& part : scans) {
-      WriteEntries(index, part.starts);
-      build.lineCount += static_cast<int32_t>(part.starts.used);
-      std::vector<uint32_t>().swap(part.starts.entries);
+  std::mutex lock;
+};
+
+void WriteFinishedParts(PartWriting& w, size_t finished) {
+  std::lock_guard<std::mutex> hold(w.lock);
+  w.scanned[finished] = 1;
+  while (w.nextToWrite < w.parts.size() && w.scanned[w.nextToWrite]) {
+    PartScan& part = w.parts[w.nextToWrite];
+    if (!w.dataEnded) {
+      WriteEntries(*w.index, part.starts);
+      w.build.lineCount += static_cast<int32_t>(part.starts.used);
       if (part.stop >= 0) {
-        build.dataEnd = part.stop;
-        return build;
+        w.build.dataEnd = part.stop;
+        w.dataEnded = true;
       }
     }
+    std::vector<uint32_t>().swap(part.starts.entries);
+    ++w.nextToWrite;
   }
-  return build;
+}
+
+}  // namespace
+
+LineIndexBuild BuildLineIndex(DosFile& text, DosFile& index) {
+  const int64_t length = FileLength(text);
+  const auto parts = static_cast<size_t>((length + kPartBytes - 1) / kPartBytes);
+  PartWriting w;
+  w.index = &index;
+  w.parts.resize(parts);
+  w.scanned.assign(parts, 0);
+  w.build.dataEnd = length;
+  for (size_t i = 0; i < parts; ++i) {
+    w.parts[i].begin = static_cast<int64_t>(i) * kPartBytes;
+    w.parts[i].end = std::min(length, w.parts[i].begin + kPartBytes);
+  }
+  const size_t threads = std::clamp<size_t>(UsableProcessors(), 1, kMostWorkers);
+  RunTasks(parts,
+           [&w, &text](size_t i) {
+             if (!w.dataEnded) ScanPart(text, w.parts[i]);
+             WriteFinishedParts(w, i);
+           },
+           {threads});
+  return w.build;
 }
 
 int64_t LineOffset(DosFile& index, int32_t line) {
