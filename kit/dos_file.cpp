@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/fatal_error.h"
+#include "kit/temporary_files.h"
 
 namespace {
 
@@ -187,15 +188,17 @@ void RequireRegular(int descriptor, const std::string& action, const std::string
 int ReplaceWithNewFile(const std::string& hostPath, int flags, const std::string& action,
                        const std::string& dosPath) {
   const std::string fresh = hostPath + "." + std::to_string(::getpid()) + ".new";
+  RegisterTemporaryFile(fresh);
   ::unlink(fresh.c_str());
   int descriptor = OpenRetrying(fresh, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
-  if (descriptor < 0) FileFailure(errno, action, dosPath);
-  if (::rename(fresh.c_str(), hostPath.c_str()) != 0) {
-    int error = errno;
-    ::close(descriptor);
+  int error = errno;
+  if (descriptor >= 0 && ::rename(fresh.c_str(), hostPath.c_str()) != 0) {
+    error = errno;
+    ::close(std::exchange(descriptor, -1));
     ::unlink(fresh.c_str());
-    FileFailure(error, action, dosPath);
   }
+  ForgetTemporaryHostFile(fresh);
+  if (descriptor < 0) FileFailure(error, action, dosPath);
   return descriptor;
 }
 

@@ -134,8 +134,9 @@ void RunTasks(size_t count, const std::function<void(size_t)>& task, TaskLimit l
 void AddTask(TaskQueue& queue, QueuedTask task) {
   {
     std::lock_guard<std::mutex> hold(queue.lock);
-    queue.tasks.push_back(std::move(task));
+    // The failure's slot first: a task is never without one.
     queue.failures.push_back(nullptr);
+    queue.tasks.push_back(std::move(task));
   }
   queue.changed.notify_one();
 }
