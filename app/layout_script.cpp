@@ -7,11 +7,10 @@
 #include <climits>
 #include <cmath>
 
-#include "app/block_scanner.h"
 #include "app/database_files.h"
-#include "app/record_view.h"
 #include "kit/dos_file.h"
 #include "kit/fatal_error.h"
+#include "kit/line_scan.h"
 #include "kit/text_rules.h"
 
 namespace {
@@ -220,8 +219,6 @@ void RunScriptLine(ScriptRun& run, const std::string& line) {
 
 }  // namespace
 
-// Declared with the record view; defined here so that the interpreter links
-// without the viewer (vlxfex).
 std::string ExpandTabs(const std::string& text) {
   std::string result;
   result.reserve(text.size());
@@ -484,7 +481,7 @@ std::string FaultLine(const std::string& layoutPath, int32_t lineNumber, const s
 }
 
 int64_t SkipTextLines(const std::string& dosPath, int64_t& offset, int64_t count) {
-  BlockScanner scanner = OpenScanner(dosPath, offset);
+  LineScanner scanner = OpenLineScanner(dosPath, offset);
   int64_t skipped = 0;
   while (skipped < count) {
     int32_t chunk = static_cast<int32_t>(std::min<int64_t>(count - skipped, INT32_MAX));

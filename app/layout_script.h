@@ -88,6 +88,10 @@ RecordSource ReadRecordSource(const std::string& layoutPath, const std::string& 
 // Runs the script over the record into output and closes the layout file.
 void WriteRecordText(RecordSource& source, TextFile& output);
 
+// Tabs become blanks up to the next multiple of 8 columns, as the layout
+// lines are read.
+std::string ExpandTabs(const std::string& text);
+
 // The kinds of script line, tested in this order.
 enum class ScriptLineKind { kEmpty, kLineBlock, kFieldBlock, kNumberedText, kText };
 

@@ -2,6 +2,7 @@
 // touched; every fatal error is reported here, after the terminal is given back.
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "app/browser.h"
 #include "app/name_lists.h"
@@ -12,6 +13,19 @@
 #include "kit/screen_kit.h"
 #include "kit/temporary_files.h"
 #include "kit/terminal_backend.h"
+
+namespace {
+
+// The terminal is given back and the temporary files go before the report.
+int ReportFatalError(int status, const char* report) {
+  CurrentPlatform().Stop();
+  WaitForDatabaseLists();  // before their temporary files are cleared away
+  DeleteTemporaryFiles();
+  std::fputs(report, stderr);
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   KeepLargeBlocksInHeap();
@@ -32,10 +46,8 @@ int main(int argc, char** argv) {
     CurrentPlatform().Stop();
     return 0;
   } catch (const FatalError& error) {
-    CurrentPlatform().Stop();
-    WaitForDatabaseLists();  // before their temporary files are cleared away
-    DeleteTemporaryFiles();
-    std::fputs(error.message.c_str(), stderr);
-    return error.status;
+    return ReportFatalError(error.status, error.message.c_str());
+  } catch (const std::bad_alloc&) {
+    return ReportFatalError(kOutOfMemory, kOutOfMemoryReport);
   }
 }

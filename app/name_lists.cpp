@@ -9,17 +9,15 @@
 #include <atomic>
 #include <exception>
 #include <iterator>
-#include <memory>
-#include <mutex>
 #include <numeric>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/database_files.h"
 #include "app/name_order.h"
 #include "kit/fatal_error.h"
+#include "kit/parallel.h"
 #include "kit/screen_kit.h"
 
 namespace {
@@ -28,11 +26,10 @@ int32_t RecordCapacities[3] = {0, 0, 0};
 
 RecordListSet listSets[kDatabaseTableSize + 1];
 
-// Each database gets a thread of its own where the processor has room: a
-// start is bound by its largest database, and a thread done with its own
-// helps to read the names of those still being read.
-unsigned ListThreads() {
-  return std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{kDatabaseTableSize});
+// A start is bound by its largest database and by what the threads cost to
+// start: a thread per database at most.
+TaskLimit ListThreads() {
+  return {std::min(UsableProcessors(), size_t{kDatabaseTableSize})};
 }
 
 // Moves, dives and foreign objects are listed without a leading article.
@@ -72,66 +69,50 @@ std::array<int32_t, kDatabaseTableSize> LongestRecordsFirst() {
   return order;
 }
 
-// The name readings under way, for the threads with nothing else to do.
-std::mutex readingsLock;
-std::shared_ptr<FirstLineReading> readings[kDatabaseTableSize + 1];
-
-void ShareNameReading(int32_t database, std::shared_ptr<FirstLineReading> reading) {
-  std::lock_guard<std::mutex> hold(readingsLock);
-  readings[database] = std::move(reading);
-}
-
-// Reads a stretch of some database's names; false when none is left.
-bool HelpReadNames() {
-  for (int32_t database : LongestRecordsFirst()) {
-    std::shared_ptr<FirstLineReading> reading;
-    {
-      std::lock_guard<std::mutex> hold(readingsLock);
-      reading = readings[database];
-    }
-    if (reading && HelpReadFirstLines(*reading)) return true;
-  }
-  return false;
-}
-
-// The names of a database, read with the help of any thread done with its
-// own database while this one is still reading.
-void ReadFirstLinesWithHelp(int32_t database, const std::vector<int64_t>& offsets, int32_t count,
-                            TextList& names) {
-  const DatabaseFiles& files = DatabaseTable(database);
-  std::shared_ptr<FirstLineReading> reading =
-      StartReadingFirstLines(files.dataFile, files.indexFile, offsets, count, names);
-  ShareNameReading(database, reading);
-  try {
-    FinishReadingFirstLines(*reading);
-  } catch (...) {
-    ShareNameReading(database, nullptr);
-    throw;
-  }
-  ShareNameReading(database, nullptr);
-}
-
 }  // namespace
 
-void LoadDatabaseList(int32_t database) {
+namespace {
+
+// One database's list set on its way: the count and offsets, then its names
+// (kept by the index build, or read in parts), then the sorted list.
+struct ListLoad {
+  RecordListSet set;
+  int32_t listed = 0;
+  bool built = false;
+  FirstLineReading reading;
+  std::vector<std::exception_ptr> partFailures;
+  std::atomic<size_t> partsLeft{0};
+  std::exception_ptr failure;
+};
+
+void IndexDatabase(int32_t database, ListLoad& load) {
   const DatabaseFiles& files = DatabaseTable(database);
   int32_t count = ReadRecordCount(files.dataFile);
-  RecordListSet set;
-  std::vector<int64_t>& offsets = set.RecordOffsetList;
+  std::vector<int64_t>& offsets = load.set.RecordOffsetList;
   // The names are read into the list's own text, in record order; sorting
   // then puts only their spans in list order.
-  TextList& names = set.RecordNameList;
-  bool built = !FileExists(files.indexFile);
-  if (built) {
+  TextList& names = load.set.RecordNameList;
+  load.built = !FileExists(files.indexFile);
+  if (load.built) {
     // The scan that builds the index passes every first line, so it keeps them.
     BuildRecordIndex(files.dataFile, files.linesPerRecord, offsets, files.indexFile, 1, names);
   } else {
     LoadRecordIndex(files.indexFile, offsets);
   }
   // A record without an index entry has no place to be read from.
-  int32_t listed = std::min(count, static_cast<int32_t>(offsets.size()) - 1);
+  load.listed = std::min(count, static_cast<int32_t>(offsets.size()) - 1);
+  if (!load.built) {
+    StartFirstLineReading(load.reading, files.dataFile, files.indexFile, offsets, load.listed,
+                          names);
+  }
+}
+
+void SortDatabaseList(int32_t database, ListLoad& load) {
+  if (!load.built) FinishFirstLineReading(load.reading);
+  RecordListSet& set = load.set;
+  const int32_t listed = load.listed;
   int32_t capacity = ListCapacity(database, listed);
-  if (!built) ReadFirstLinesWithHelp(database, offsets, listed, names);
+  TextList& names = set.RecordNameList;
   const auto rows = static_cast<size_t>(capacity) + 3;
   // Rows past the records read are empty: capacity left over, then the two
   // rows the choice menu may write.
@@ -152,77 +133,83 @@ void LoadDatabaseList(int32_t database) {
   for (int32_t row = 1; row <= capacity; ++row) {
     if (at[static_cast<size_t>(row)] > listed) at[static_cast<size_t>(row)] = 0;
   }
-  offsets.resize(rows, 0);
+  set.RecordOffsetList.resize(rows, 0);
   set.capacity = capacity;
   listSets[database] = std::move(set);
 }
 
-namespace {
-
-// A load of all six lists under way: the databases in the order they are
-// taken, what each load reports, and how many are done. The threads that
-// take them are not waited for: one the host starts late finds nothing left
-// and ends, and the thread that waits takes what is left itself.
-struct ListLoad {
-  std::exception_ptr failures[kDatabaseTableSize + 1];
-  int32_t claims[kDatabaseTableSize] = {};
-  std::atomic<int32_t> next{kDatabaseTableSize};
-  std::atomic<int32_t> done{kDatabaseTableSize};
-};
-ListLoad listLoad;
-
-// Loads databases while any is left to take; a thread that has loaded one
-// then helps to read the names of those still being read. A database is
-// counted done only after that, so nothing touches the shared readings once
-// all six are done.
-void LoadClaimedDatabases(ListLoad& load) {
-  for (int32_t claim; (claim = load.next++) < kDatabaseTableSize;) {
-    const int32_t database = load.claims[claim];
-    try {
-      LoadDatabaseList(database);
-    } catch (...) {
-      load.failures[database] = std::current_exception();
+// The sort, once every name is read; the failure kept is that of the first
+// part in reading order, as a reading in one pass would meet it.
+void FinishDatabase(int32_t database, ListLoad& load) {
+  for (const std::exception_ptr& failure : load.partFailures) {
+    if (failure) {
+      load.failure = failure;
+      return;
     }
-    if (load.next >= kDatabaseTableSize) {
-      while (HelpReadNames()) {
-      }
-    }
-    if (++load.done == kDatabaseTableSize) load.done.notify_all();
+  }
+  load.failure = CaptureFailure([&] { SortDatabaseList(database, load); });
+}
+
+// The index of a database, then its names as tasks of their own, so that the
+// threads done with the small databases help to read the large ones; the
+// thread that reads the last part sorts.
+void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
+  load.failure = CaptureFailure([&] { IndexDatabase(database, load); });
+  const size_t parts = load.built ? 0 : load.reading.parts.size();
+  if (load.failure) return;
+  if (parts == 0) return FinishDatabase(database, load);
+  load.partFailures.assign(parts, nullptr);
+  load.partsLeft = parts;
+  for (size_t p = 0; p < parts; ++p) {
+    AddTask(queue, [database, &load, p](TaskQueue&) {
+      load.partFailures[p] = CaptureFailure([&] { ReadFirstLinePart(load.reading, p); });
+      if (--load.partsLeft == 0) FinishDatabase(database, load);
+    });
   }
 }
+
+// The lists of the given databases side by side, those with the longest
+// records, which have the most to read, first. Every database is loaded
+// before a failure is passed on: that of the first database in menu order
+// that failed, as a start one database at a time would meet it.
+void LoadDatabaseLists(const std::vector<int32_t>& databases) {
+  std::array<ListLoad, kDatabaseTableSize + 1> loads;
+  std::vector<QueuedTask> indexes;
+  for (int32_t database : databases) {
+    indexes.push_back([database, &loads](TaskQueue& queue) {
+      IndexThenQueueNames(queue, database, loads[database]);
+    });
+  }
+  RunTaskQueue(std::move(indexes), ListThreads());
+  for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
+    if (loads[database].failure) std::rethrow_exception(loads[database].failure);
+  }
+}
+
+// The start-up load, on a thread of its own while the screen is drawn.
+BackgroundTasks listLoading;
 
 }  // namespace
 
+void LoadDatabaseList(int32_t database) {
+  DatabaseTable(database);  // rejects a number outside 1..6
+  LoadDatabaseLists({database});
+}
+
 void StartLoadingDatabaseLists() {
   WaitForDatabaseLists();
-  ListLoad& load = listLoad;
-  for (std::exception_ptr& failure : load.failures) failure = nullptr;
-  // The databases with the longest records have the most to read: they go
-  // first, to the threads started first.
-  const std::array<int32_t, kDatabaseTableSize> order = LongestRecordsFirst();
-  std::copy(order.begin(), order.end(), std::begin(load.claims));
-  load.done = 0;
-  load.next = 0;
-  for (unsigned i = 0; i < ListThreads(); ++i) {
-    std::thread([&load] { LoadClaimedDatabases(load); }).detach();
-  }
+  listLoading = StartTasks(1, [](size_t) {
+    const std::array<int32_t, kDatabaseTableSize> order = LongestRecordsFirst();
+    LoadDatabaseLists({order.begin(), order.end()});
+  });
 }
 
 void WaitForDatabaseLists() {
-  ListLoad& load = listLoad;
-  LoadClaimedDatabases(load);
-  while (HelpReadNames()) {
-  }
-  for (int32_t done; (done = load.done) < kDatabaseTableSize;) load.done.wait(done);
+  WaitForTasks(listLoading);
 }
 
 void FinishLoadingDatabaseLists() {
-  WaitForDatabaseLists();
-  // Every database is built before any failure is passed on; the one reported
-  // is the one a one-at-a-time start would have met first.
-  for (std::exception_ptr& failure : listLoad.failures) {
-    if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
-  }
+  FinishTasks(listLoading);
 }
 
 void LoadAllDatabaseLists() {

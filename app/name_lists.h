@@ -24,11 +24,11 @@ void SetRecordCapacities(const std::array<int32_t, 3>& capacities);
 // Builds the list set of database 1..6 (menu order), indexing its data file
 // first when its index file is missing.
 void LoadDatabaseList(int32_t database);
-// LoadDatabaseList for all six on threads of their own, begun by Start so
-// that the caller can go on meanwhile; Finish waits for them and passes on a
-// failure as the first database in menu order that failed. Wait waits
-// without passing anything on (a run that ends for another reason). Both
-// load on the calling thread whatever no thread has begun yet.
+// LoadDatabaseList for all six on a few threads, begun by Start so that the
+// caller can go on meanwhile; Finish waits for them and passes on a failure
+// as the first database in menu order that failed. Wait waits without
+// passing anything on (a run that ends for another reason). When no thread
+// can be had, Finish and Wait do the loading on the calling thread.
 void StartLoadingDatabaseLists();
 void FinishLoadingDatabaseLists();
 void WaitForDatabaseLists();

@@ -8,4 +8,3 @@
 // Returns the key that closed the viewer: "q" or one of extraEndKeys.
 std::string BuildRecordText(const std::string& layoutPath, const std::string& dataDirectory,
                             int32_t recordNumber, const std::string& extraEndKeys = "");
-std::string ExpandTabs(const std::string& text);

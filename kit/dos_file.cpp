@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/fatal_error.h"
+#include "kit/temporary_files.h"
 
 namespace {
 
@@ -147,36 +148,127 @@ DosFile::~DosFile() {
   if (descriptor >= 0) ::close(descriptor);
 }
 
+namespace {
+
+int OpenRetrying(const std::string& hostPath, int flags) {
+  int descriptor;
+  do {
+    descriptor = ::open(hostPath.c_str(), flags, 0644);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+[[noreturn]] void NotARegularFile(const std::string& action, const std::string& dosPath) {
+  FatalErrorReport(kAccessError, "cannot " + action + " " + dosPath + ": not a regular file");
+}
+
+// A non-blocking open keeps a FIFO from holding the run; a regular file is
+// then read and written as usual.
+void MakeBlocking(int descriptor) {
+  int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// Refuses what is not a regular file at an open descriptor.
+void RequireRegular(int descriptor, const std::string& action, const std::string& dosPath) {
+  struct stat info;
+  if (::fstat(descriptor, &info) != 0) {
+    int error = errno;
+    ::close(descriptor);
+    FileFailure(error, action, dosPath);
+  }
+  if (S_ISREG(info.st_mode)) return;
+  ::close(descriptor);
+  if (S_ISDIR(info.st_mode)) FileFailure(EISDIR, action, dosPath);
+  NotARegularFile(action, dosPath);
+}
+
+// A new file at a name of its own beside hostPath, renamed over hostPath: a
+// link at hostPath is replaced, and the file it led to is not touched.
+int ReplaceWithNewFile(const std::string& hostPath, int flags, const std::string& action,
+                       const std::string& dosPath) {
+  const std::string fresh = hostPath + "." + std::to_string(::getpid()) + ".new";
+  RegisterTemporaryFile(fresh);
+  ::unlink(fresh.c_str());
+  int descriptor = OpenRetrying(fresh, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
+  int error = errno;
+  if (descriptor >= 0 && ::rename(fresh.c_str(), hostPath.c_str()) != 0) {
+    error = errno;
+    ::close(std::exchange(descriptor, -1));
+    ::unlink(fresh.c_str());
+  }
+  ForgetTemporaryHostFile(fresh);
+  if (descriptor < 0) FileFailure(error, action, dosPath);
+  return descriptor;
+}
+
+int OpenForReading(const std::string& hostPath, const std::string& dosPath) {
+  int descriptor = OpenRetrying(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // A socket cannot be opened at all.
+  if (descriptor < 0 && errno == ENXIO) NotARegularFile("open", dosPath);
+  if (descriptor < 0) FileFailure(errno, "open", dosPath);
+  RequireRegular(descriptor, "open", dosPath);
+  MakeBlocking(descriptor);
+  return descriptor;
+}
+
+// Opens the regular file that has the name as its only name, creating it when
+// nothing is there; anything else is replaced or refused (see OpenDosFile).
+int OpenForWriting(const std::string& hostPath, int flags, bool truncate, const std::string& action,
+                   const std::string& dosPath) {
+  int descriptor = OpenRetrying(hostPath, flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
+  if (descriptor < 0 && errno == ELOOP) return ReplaceWithNewFile(hostPath, flags, action, dosPath);
+  // A FIFO that no one reads refuses a non-blocking open for writing.
+  if (descriptor < 0 && errno == ENXIO) NotARegularFile(action, dosPath);
+  if (descriptor < 0) FileFailure(errno, action, dosPath);
+  RequireRegular(descriptor, action, dosPath);
+  struct stat info;
+  if (::fstat(descriptor, &info) == 0 && info.st_nlink > 1) {
+    ::close(descriptor);
+    return ReplaceWithNewFile(hostPath, flags, action, dosPath);
+  }
+  MakeBlocking(descriptor);
+  if (truncate && ::ftruncate(descriptor, 0) != 0) {
+    int error = errno;
+    ::close(descriptor);
+    FileFailure(error, action, dosPath);
+  }
+  return descriptor;
+}
+
+}  // namespace
+
 DosFile OpenDosFile(const std::string& dosPath, OpenMode mode) {
   DosFile file;
   file.dosPath = dosPath;
   file.hostPath = HostPath(dosPath);
-  int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::kRead:
-      flags |= O_RDONLY;
+      file.descriptor = OpenForReading(file.hostPath, dosPath);
       break;
     case OpenMode::kCreate:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      file.descriptor =
+          OpenForWriting(file.hostPath, O_WRONLY | O_CLOEXEC, true, "create", dosPath);
       break;
     case OpenMode::kReadWrite:
-      flags |= O_RDWR | O_CREAT;
+      file.descriptor = OpenForWriting(file.hostPath, O_RDWR | O_CLOEXEC, false, "open", dosPath);
       break;
     case OpenMode::kRewrite:
-      flags |= O_WRONLY | O_CREAT;
+      file.descriptor =
+          OpenForWriting(file.hostPath, O_WRONLY | O_CLOEXEC, false, "create", dosPath);
       break;
   }
-  const bool creates = mode == OpenMode::kCreate || mode == OpenMode::kRewrite;
-  const char* action = creates ? "create" : "open";
-  do {
-    file.descriptor = ::open(file.hostPath.c_str(), flags, 0644);
-  } while (file.descriptor < 0 && errno == EINTR);
-  if (file.descriptor < 0) FileFailure(errno, action, dosPath);
-  // A directory opens for reading on this host but never as a DOS file.
-  struct stat info;
-  if (::fstat(file.descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
-    FileFailure(EISDIR, action, dosPath);
-  }
+  return file;
+}
+
+DosFile CreateFreshDosFile(const std::string& dosPath, const std::string& reportPath) {
+  DosFile file;
+  file.dosPath = reportPath;
+  file.hostPath = HostPath(dosPath);
+  ::unlink(file.hostPath.c_str());
+  file.descriptor =
+      OpenRetrying(file.hostPath, O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW);
+  if (file.descriptor < 0) FileFailure(errno, "create", reportPath);
   return file;
 }
 
@@ -198,6 +290,20 @@ int64_t ReadBytes(DosFile& file, void* buffer, int64_t size) {
   } while (got < 0 && errno == EINTR);
   if (got < 0) FileFailure(errno, "read", file.dosPath);
   return got;
+}
+
+int64_t ReadBytesAt(const DosFile& file, int64_t offset, void* buffer, int64_t size) {
+  int64_t total = 0;
+  char* into = static_cast<char*>(buffer);
+  while (total < size) {
+    ssize_t got = ::pread(file.descriptor, into + total, static_cast<size_t>(size - total),
+                          static_cast<off_t>(offset + total));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FileFailure(errno, "read", file.dosPath);
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
 }
 
 void WriteBytes(DosFile& file, const void* data, int64_t size) {

@@ -41,11 +41,23 @@ enum class OpenMode { kRead, kCreate, kReadWrite, kRewrite };
 // kCreate but keeps the old bytes until they are written over: a file
 // rewritten with the same length then costs the file system no blocks (see
 // CutFileAt).
+// Only regular files are opened: anything else at the name (a FIFO, a
+// device, a socket) ends the run at once with code 75. A write never goes
+// through a link: a symbolic link, or a file with other names, at the name
+// is replaced by a new file of the program's own, and what it led to stays
+// as it was.
 DosFile OpenDosFile(const std::string& dosPath, OpenMode mode);
+// A new, empty regular file for writing at a name that should hold nothing
+// (a temporary name): whatever is there is removed first, never written
+// through. Reports name reportPath.
+DosFile CreateFreshDosFile(const std::string& dosPath, const std::string& reportPath);
 void CloseDosFile(DosFile& file);
 
 // Reads up to size bytes at the current position; returns the count (0 at the end).
 int64_t ReadBytes(DosFile& file, void* buffer, int64_t size);
+// Reads up to size bytes at offset without moving the position; fewer only
+// at the end of the file.
+int64_t ReadBytesAt(const DosFile& file, int64_t offset, void* buffer, int64_t size);
 // Writes all bytes; a short write ends the run with code 61.
 void WriteBytes(DosFile& file, const void* data, int64_t size);
 void SeekTo(DosFile& file, int64_t offset);

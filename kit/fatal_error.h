@@ -15,12 +15,19 @@ struct FatalError {
 // which file. Never returns.
 [[noreturn]] void FatalErrorReport(int code, const std::string& whatFailed);
 
+// The report of an allocation that failed, for the program entry to give
+// when it meets std::bad_alloc (code 8, insufficient memory). A plain text,
+// since memory may still be short when it is printed.
+inline constexpr const char kOutOfMemoryReport[] =
+    "Error 8\nout of memory: the host refused an allocation\n";
+
 // Ends the run with "Abnormal program termination. Reason: <reason>", status 1.
 [[noreturn]] void AbnormalTermination(const std::string& reason);
 
 // Error codes of the run-time system.
 enum ErrorCode : int {
   kInvalidArgument = 5,
+  kOutOfMemory = 8,
   kOverflow = 6,
   kIndexOutOfRange = 9,
   kFileNotFound = 53,

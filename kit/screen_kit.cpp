@@ -135,7 +135,8 @@ int TakeWheelNotches() {
 
 bool FileExists(const std::string& dosName) {
   if (dosName.empty()) return false;
-  int fd = ::open(HostPath(dosName).c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO at the name would hold the run here.
+  int fd = ::open(HostPath(dosName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   ::close(fd);
   return true;

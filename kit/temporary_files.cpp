@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "kit/dos_file.h"
 
@@ -21,6 +22,8 @@ struct TemporarySlot {
 };
 
 TemporarySlot slots[kSlots];
+// Threads building indexes side by side register at once; the handlers only read.
+std::mutex slotsLock;
 
 bool SamePath(const TemporarySlot& slot, const std::string& path) {
   return slot.used && std::strcmp(slot.path, path.c_str()) == 0;
@@ -33,6 +36,7 @@ void RegisterTemporaryFile(const std::string& dosPath) {
   // A path that does not fit is left unregistered: the run goes on, and only
   // an interrupted run would leave that file behind.
   if (path.empty() || path.size() >= kLongestPath) return;
+  std::lock_guard<std::mutex> hold(slotsLock);
   for (const TemporarySlot& slot : slots)
     if (SamePath(slot, path)) return;
   for (TemporarySlot& slot : slots) {
@@ -44,9 +48,13 @@ void RegisterTemporaryFile(const std::string& dosPath) {
 }
 
 void ForgetTemporaryFile(const std::string& dosPath) {
-  std::string path = HostPath(dosPath);
+  ForgetTemporaryHostFile(HostPath(dosPath));
+}
+
+void ForgetTemporaryHostFile(const std::string& hostPath) noexcept {
+  std::lock_guard<std::mutex> hold(slotsLock);
   for (TemporarySlot& slot : slots)
-    if (SamePath(slot, path)) slot.used = 0;
+    if (SamePath(slot, hostPath)) slot.used = 0;
 }
 
 void DeleteTemporaryFiles() {

@@ -8,5 +8,8 @@
 
 void RegisterTemporaryFile(const std::string& dosPath);
 void ForgetTemporaryFile(const std::string& dosPath);
+// ForgetTemporaryFile by the host path; allocates nothing, so a destructor
+// may call it when memory has run out.
+void ForgetTemporaryHostFile(const std::string& hostPath) noexcept;
 // Deletes every registered file; async-signal-safe.
 void DeleteTemporaryFiles();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kit/fatal_error.h"
+#include "kit/line_scan.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool FillBuffer(TextFile& file) {
     return false;
   }
   file.bufferUsed = static_cast<size_t>(got);
-  if (const void* end = std::memchr(file.buffer.data(), 0x1A, file.bufferUsed)) {
+  if (const void* end = std::memchr(file.buffer.data(), kEndOfData, file.bufferUsed)) {
     file.bufferUsed = static_cast<size_t>(static_cast<const char*>(end) - file.buffer.data());
     file.dataEnded = true;
   }

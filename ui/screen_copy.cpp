@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 
 #include "kit/dos_file.h"
 #include "kit/fatal_error.h"
+#include "kit/line_scan.h"
 #include "kit/video_page.h"
 
 namespace {
@@ -19,8 +21,13 @@ std::optional<std::string> TempCopyDirectory;
 
 constexpr uint8_t kMarker = 0xFD;
 constexpr uint16_t kSegment = 0xB800;
-constexpr uint8_t kEndOfData = 0x1A;
 constexpr int kHeaderBytes = 7;
+
+using SlotBytes = std::array<uint8_t, kHeaderBytes + kPageBytes + 1>;
+// What this run wrote to each slot. Another browser in the same directory
+// writes the same slot files, so a restore takes the run's own copy; the file
+// is read only for a slot this run has not written.
+std::map<int32_t, SlotBytes> savedSlots;
 
 std::string SlotPath(int32_t slot) {
   if (!TempCopyDirectory) TempCopyDirectory = CurrentDirectory();
@@ -28,7 +35,7 @@ std::string SlotPath(int32_t slot) {
 }
 
 void SaveSlot(int32_t slot) {
-  std::array<uint8_t, kHeaderBytes + kPageBytes + 1> bytes{};
+  SlotBytes bytes{};
   bytes[0] = kMarker;
   bytes[1] = kSegment & 0xFF;
   bytes[2] = kSegment >> 8;
@@ -38,7 +45,7 @@ void SaveSlot(int32_t slot) {
   bytes[6] = kPageBytes >> 8;
   const VideoPage& page = TextVideoPage();
   std::copy(page.begin(), page.end(), bytes.begin() + kHeaderBytes);
-  bytes[kHeaderBytes + kPageBytes] = kEndOfData;
+  bytes[kHeaderBytes + kPageBytes] = static_cast<uint8_t>(kEndOfData);
 
   // Written over in place: truncating a file and writing it again makes this
   // file system push the data to the disk at once, about a millisecond per
@@ -47,6 +54,7 @@ void SaveSlot(int32_t slot) {
   WriteBytes(file, bytes.data(), static_cast<int64_t>(bytes.size()));
   CutFileAt(file, static_cast<int64_t>(bytes.size()));
   CloseDosFile(file);
+  savedSlots[slot] = bytes;
 }
 
 // Reads until size bytes or the end of the file; returns the count.
@@ -61,6 +69,12 @@ int64_t ReadFully(DosFile& file, uint8_t* buffer, int64_t size) {
 }
 
 void RestoreSlot(int32_t slot) {
+  if (auto saved = savedSlots.find(slot); saved != savedSlots.end()) {
+    const SlotBytes& bytes = saved->second;
+    std::copy(bytes.begin() + kHeaderBytes, bytes.begin() + kHeaderBytes + kPageBytes,
+              TextVideoPage().begin());
+    return;
+  }
   const std::string path = SlotPath(slot);
   DosFile file = OpenDosFile(path, OpenMode::kRead);
   std::array<uint8_t, kHeaderBytes> header{};
@@ -93,4 +107,5 @@ void MakeTempCopy(int32_t source, int32_t destination) {
 
 void ResetTempCopyDirectory() {
   TempCopyDirectory.reset();
+  savedSlots.clear();
 }

@@ -12,5 +12,5 @@ constexpr int32_t kEditorSlot = 15;   // line editor
 
 // source 0: save the page into slot destination; otherwise restore from slot source.
 void MakeTempCopy(int32_t source, int32_t destination);
-// Forgets the directory fixed at the first use (tests).
+// Forgets the directory fixed at the first use and the copies made (tests).
 void ResetTempCopyDirectory();

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "kit/fatal_error.h"
+#include "kit/parallel.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
 #include "support/catch_fatal.h"
@@ -143,32 +144,28 @@ TEST(BuildRecordIndex, MissingFilesEndTheRunNamingThem) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"), {}), 1);
 }
 
-// The index name must not appear before the last entry is written: the data
-// file is a pipe that stops half-way until the test lets it finish.
+// The index is written under its temporary name and renamed when complete
+// (the order itself is the file replacement's, tested in the kit). A pipe
+// as the data file would hold the build half-way: it is refused at once,
+// before any index file exists.
 TEST(BuildRecordIndex, IndexAppearsOnlyWhenComplete) {
   TempWorkDir dir;
   std::filesystem::create_directory("data");
-  ASSERT_EQ(::mkfifo("data/t.dat", 0600), 0);
   EXPECT_EQ(TemporaryIndexName("data\\t.idx").rfind("data\\", 0), 0u) << "same directory";
   EXPECT_NE(TemporaryIndexName("data\\t.idx"), "data\\t.idx");
-  std::vector<int64_t> offsets;
-  std::thread build([&] { BuildRecordIndex("data\\t.dat", 2, offsets, "data\\t.idx", 1); });
-  int writer = ::open("data/t.dat", O_WRONLY);
-  ASSERT_GE(writer, 0);
-  std::string first = "2\r\nA\r\nx\r\n";
-  ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
   std::string temporary = "data/" + TemporaryIndexName("data\\t.idx").substr(5);
-  for (int wait = 0; wait < 1000 && !std::filesystem::exists(temporary); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(std::filesystem::exists(temporary));
-  EXPECT_FALSE(std::filesystem::exists("data/t.idx")) << "a half-built index under its own name";
-  std::string rest = "B\r\ny\r\n";
-  ASSERT_EQ(::write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-  ::close(writer);
-  build.join();
+  std::vector<int64_t> offsets;
+  WriteFileBytes("data/t.dat", "2\r\nA\r\nx\r\nB\r\ny\r\n");
+  BuildRecordIndex("data\\t.dat", 2, offsets, "data\\t.idx", 1);
   EXPECT_EQ(ReadFileBytes("data/t.idx"), " 3 \r\n 9 \r\n");
   EXPECT_FALSE(std::filesystem::exists(temporary));
+
+  ASSERT_EQ(::mkfifo("data/p.dat", 0600), 0);
+  FatalError e = CatchFatal([&] { BuildRecordIndex("data\\p.dat", 2, offsets, "data\\p.idx", 1); });
+  EXPECT_EQ(e.status, kAccessError);
+  EXPECT_NE(e.message.find("data\\p.dat: not a regular file"), std::string::npos) << e.message;
+  EXPECT_FALSE(std::filesystem::exists("data/p.idx"));
+  EXPECT_FALSE(std::filesystem::exists("data/" + TemporaryIndexName("data\\p.idx").substr(5)));
 }
 
 TEST(LoadRecordIndex, ReadsOneNumberPerEntry) {
@@ -246,22 +243,25 @@ TEST(LoadRecordIndex, AgreesWithTheNumberRulesOnRandomFiles) {
   }
 }
 
-// The reading with help: taken stretches read first on this thread, as a
-// helper would (the owner then reads the rest), then helper threads taking
-// stretches beside the owner.
+// The reading in parts: some parts read first from the back on this thread,
+// then the rest on several threads side by side; the failure raised is that
+// of the first part in reading order.
 void ReadFirstLinesWithHelpers(const std::vector<int64_t>& offsets, int32_t count, TextList& lines,
                                int helpedFirst, int helpers) {
-  std::shared_ptr<FirstLineReading> reading =
-      StartReadingFirstLines("data\\t.dat", "data\\t.idx", offsets, count, lines);
-  for (int k = 0; k < helpedFirst; ++k) HelpReadFirstLines(*reading);
-  std::vector<std::jthread> threads;
-  for (int h = 0; h < helpers; ++h) {
-    threads.emplace_back([reading] {
-      while (HelpReadFirstLines(*reading)) {
-      }
-    });
+  FirstLineReading reading;
+  StartFirstLineReading(reading, "data\\t.dat", "data\\t.idx", offsets, count, lines);
+  const size_t parts = reading.parts.size();
+  std::vector<std::exception_ptr> failures(parts);
+  auto read = [&](size_t p) {
+    failures[p] = CaptureFailure([&] { ReadFirstLinePart(reading, p); });
+  };
+  const size_t fromBack = std::min(static_cast<size_t>(helpedFirst), parts);
+  for (size_t k = 0; k < fromBack; ++k) read(parts - 1 - k);
+  RunTasks(parts - fromBack, read, {static_cast<size_t>(helpers) + 1});
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
   }
-  FinishReadingFirstLines(*reading);
+  FinishFirstLineReading(reading);
 }
 
 // Names read at random offsets of a file larger than the blocks it is read
@@ -343,8 +343,15 @@ TEST(ReadRecordCount, TakesTheCountLineAsANumber) {
     std::string data;
     int32_t count;
   } cases[] = {
-      {"12\r\nA\r\n", 12}, {" 3 \r\n", 3},       {"0", 0}, {"-5\r\n", 0}, {"abc\r\n", 0},
-      {"12.5\r\n", 12},    {"32767\r\n", 32767},
+      {"12\r\nA\r\n", 12},
+      {" 3 \r\n", 3},
+      {"0", 0},
+      {"-5\r\n", 0},
+      {"abc\r\n", 0},
+      {"12.5\r\n", 12},
+      {"32767\r\n", 32767},
+      {"32767.4\r\n", 32767},
+      {"-0.4\r\n", 0},  // judged by the whole number stored
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
@@ -355,7 +362,7 @@ TEST(ReadRecordCount, TakesTheCountLineAsANumber) {
 }
 
 TEST(ReadRecordCount, CountAboveTheRecordLimitIsAnOverflow) {
-  for (const char* line : {"32768\r\n", "1e10\r\n"}) {
+  for (const char* line : {"32768\r\n", "1e10\r\n", "32767.5\r\n"}) {
     TempWorkDir dir;
     WriteFileBytes("data/t.dat", line);
     SCOPED_TRACE(line);

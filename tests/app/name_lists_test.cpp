@@ -12,6 +12,7 @@
 #include "app/database_files.h"
 #include "app/name_order.h"
 #include "kit/fatal_error.h"
+#include "kit/parallel.h"
 #include "support/catch_fatal.h"
 #include "support/temp_dir.h"
 
@@ -325,8 +326,11 @@ TEST_F(NameListsTest, ParallelStartWithHelpGivesTheSameListsAsOneByOne) {
     names1.push_back(Names(database));
     numbers1.push_back(Numbers(database));
   }
+  // The last round on the calling thread alone, as when the host refuses threads.
   for (int round = 0; round < 3; ++round) {
+    RefuseThreadsForTests(round == 2);
     LoadAllDatabaseLists();
+    RefuseThreadsForTests(false);
     for (int32_t database = 1; database <= 6; ++database) {
       SCOPED_TRACE(database);
       ASSERT_EQ(Names(database), names1[database - 1]);

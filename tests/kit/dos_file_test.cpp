@@ -3,10 +3,16 @@
 // reports naming the file as the caller wrote it.
 #include "kit/dos_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "kit/fatal_error.h"
 #include "support/catch_fatal.h"
@@ -126,12 +132,94 @@ TEST(DosFile, CreateWriteSeekReadWrite) {
   EXPECT_EQ(FileLength(fresh), 0);
 }
 
+// OpenDosFile refuses a device, so the full disk is a descriptor of /dev/full.
 TEST(DosFile, WriteToFullDiskGivesCode61) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this host";
-  DosFile file = OpenDosFile("/dev/full", OpenMode::kCreate);
+  DosFile file;
+  file.dosPath = "/dev/full";
+  file.descriptor = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(file.descriptor, 0);
   FatalError error = CatchFatal([&] { WriteBytes(file, "x", 1); });
   EXPECT_EQ(error.status, kDiskFull);
   EXPECT_NE(error.message.find("disk full writing /dev/full"), std::string::npos);
+}
+
+// What sits at a name instead of a regular file: each is made in the
+// current directory under the name "at" and is left as it was.
+enum class Oddity { kFifo, kLinkToDevZero, kSocket, kLinkToGameFile, kHardLinkToGameFile };
+
+void MakeOddity(Oddity oddity) {
+  switch (oddity) {
+    case Oddity::kFifo:
+      ASSERT_EQ(::mkfifo("at", 0600), 0);
+      break;
+    case Oddity::kLinkToDevZero:
+      std::filesystem::create_symlink("/dev/zero", "at");
+      break;
+    case Oddity::kSocket: {
+      int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strcpy(address.sun_path, "at");
+      ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ::close(s);
+      break;
+    }
+    case Oddity::kLinkToGameFile:
+      std::filesystem::create_symlink("game.dat", "at");
+      break;
+    case Oddity::kHardLinkToGameFile:
+      std::filesystem::create_hard_link("game.dat", "at");
+      break;
+  }
+}
+
+// A FIFO would hold the run forever and /dev/zero would fill memory: both
+// end it at once, naming the file.
+TEST(OpenDosFile, ReadsOnlyRegularFiles) {
+  for (Oddity oddity : {Oddity::kFifo, Oddity::kLinkToDevZero, Oddity::kSocket}) {
+    TempWorkDir dir;
+    MakeOddity(oddity);
+    FatalError error = CatchFatal([] { OpenDosFile("at", OpenMode::kRead); });
+    EXPECT_EQ(error.status, kAccessError) << static_cast<int>(oddity);
+    EXPECT_NE(error.message.find("cannot open at: not a regular file"), std::string::npos)
+        << error.message;
+  }
+}
+
+// A link is replaced by a file of the program's own and the file it led to
+// keeps its bytes; a FIFO, device or socket is refused and left alone.
+TEST(OpenDosFile, WritesNeverGoThroughWhatSitsAtTheName) {
+  const struct {
+    Oddity oddity;
+    bool replaced;  // else refused with code 75
+  } cases[] = {
+      {Oddity::kLinkToGameFile, true}, {Oddity::kHardLinkToGameFile, true},
+      {Oddity::kLinkToDevZero, true},  {Oddity::kFifo, false},
+      {Oddity::kSocket, false},
+  };
+  for (const auto& c : cases) {
+    for (OpenMode mode : {OpenMode::kCreate, OpenMode::kRewrite, OpenMode::kReadWrite}) {
+      SCOPED_TRACE(::testing::Message()
+                   << static_cast<int>(c.oddity) << " mode " << static_cast<int>(mode));
+      TempWorkDir dir;
+      WriteFileBytes("game.dat", "game bytes");
+      MakeOddity(c.oddity);
+      if (!c.replaced) {
+        FatalError error = CatchFatal([&] { OpenDosFile("at", mode); });
+        EXPECT_EQ(error.status, kAccessError);
+        EXPECT_NE(error.message.find("at: not a regular file"), std::string::npos);
+        continue;
+      }
+      DosFile file = OpenDosFile("at", mode);
+      WriteBytes(file, "copy", 4);
+      CloseDosFile(file);
+      EXPECT_EQ(ReadFileBytes("game.dat"), "game bytes");
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("at")));
+      EXPECT_EQ(ReadFileBytes("at"), "copy");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
+    }
+  }
 }
 
 TEST(DeleteAndRename, ByDosNames) {

@@ -2,7 +2,9 @@
 // data rules, positions and seeking, and output with its column for padding.
 #include "kit/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "kit/fatal_error.h"
 #include "support/catch_fatal.h"
@@ -199,9 +201,15 @@ TEST(WriteText, LargeOutputKeepsEveryByte) {
   EXPECT_EQ(ReadFileBytes("out.txt"), expected);
 }
 
+// CreateTextOutput refuses a device, so the full disk is a descriptor of /dev/full.
 TEST(CloseTextFile, FullDiskGivesCode61) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this host";
-  TextFile file = CreateTextOutput("/dev/full");
+  TextFile file;
+  file.file.dosPath = "/dev/full";
+  file.file.descriptor = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(file.file.descriptor, 0);
+  file.writing = true;
+  file.buffer.resize(64 * 1024);
   WriteText(file, "some text", true);
   FatalError error = CatchFatal([&] { CloseTextFile(file); });
   EXPECT_EQ(error.status, kDiskFull);

@@ -148,10 +148,41 @@ TEST_F(ScreenCopyTest, UnwritableSlotEndsWithAccessError) {
   EXPECT_EQ(FailureCode(0, 9), kAccessError);
 }
 
-TEST_F(ScreenCopyTest, FullDiskEndsWithDiskFull) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
-  std::filesystem::create_symlink("/dev/full", dir.path() / "tpcopy.9");
-  EXPECT_EQ(FailureCode(0, 9), kDiskFull);
+// A full disk at a screen copy is an end-to-end fault case (a small tmpfs):
+// a link to /dev/full at the slot's name is replaced, like any link, and the
+// file it led to is never written.
+TEST_F(ScreenCopyTest, ALinkAtTheSlotIsReplacedAndWhatItLedToKeepsItsBytes) {
+  WriteFileBytes(dir.path() / "dives.dat", "15\r\n");
+  const struct {
+    const char* what;
+    bool hardLink;
+  } cases[] = {{"symbolic link", false}, {"second name", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir.path() / "tpcopy.9");
+    if (c.hardLink) {
+      std::filesystem::create_hard_link(dir.path() / "dives.dat", dir.path() / "tpcopy.9");
+    } else {
+      std::filesystem::create_symlink("dives.dat", dir.path() / "tpcopy.9");
+    }
+    FillPageWithPattern(6);
+    const std::string page = PageBytes();
+    MakeTempCopy(0, 9);
+    EXPECT_EQ(ReadFileBytes(dir.path() / "dives.dat"), "15\r\n");
+    EXPECT_EQ(ReadFileBytes(dir.path() / "tpcopy.9"), SlotHeader(0xFD, 4000) + page + "\x1A");
+  }
+}
+
+// Another browser in the same directory writes the same slot files: a
+// restore gives back the page this run saved, not the other one's.
+TEST_F(ScreenCopyTest, RestoreGivesBackThisRunsOwnCopy) {
+  FillPageWithPattern(7);
+  const std::string mine = PageBytes();
+  MakeTempCopy(0, 9);
+  WriteFileBytes(dir.path() / "tpcopy.9", SlotHeader(0xFD, 4000) + std::string(4000, 'o') + "\x1A");
+  ResetScreen();
+  MakeTempCopy(9, 0);
+  EXPECT_EQ(PageBytes(), mine);
 }
 
 }  // namespace

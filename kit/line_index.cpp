@@ -1,24 +1,19 @@
 // The viewer's line index and its bulk text scans. Both read the text in big
 // chunks straight from the file, so neither the build nor a search costs an
 // allocation or a call per line.
-#include "ui/line_index.h"
+#include "kit/line_index.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "kit/fatal_error.h"
+#include "kit/line_scan.h"
+#include "kit/parallel.h"
 #include "kit/text_rules.h"
 
 namespace {
@@ -28,26 +23,13 @@ namespace {
 constexpr int64_t kIndexChunkBytes = int64_t{1} << 16;
 // The index build scans parts of the text side by side.
 constexpr int64_t kPartBytes = int64_t{4} << 20;
-constexpr int64_t kMostWorkers = 8;
+constexpr size_t kMostWorkers = 8;
 constexpr int64_t kChunkBytes = int64_t{1} << 20;
-constexpr uint8_t kCarriageReturn = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kEndOfData = 0x1A;
-
-// Reads until size bytes or the end of the file.
-int64_t ReadFull(DosFile& file, uint8_t* buffer, int64_t size) {
-  int64_t got = 0;
-  while (got < size) {
-    int64_t n = ReadBytes(file, buffer + got, size - got);
-    if (n == 0) break;
-    got += n;
-  }
-  return got;
-}
+constexpr uint8_t kCr = static_cast<uint8_t>(kCarriageReturn);
+constexpr uint8_t kLf = static_cast<uint8_t>(kLineFeed);
 
 int64_t ReadAt(DosFile& file, int64_t offset, uint8_t* buffer, int64_t size) {
-  SeekTo(file, offset);
-  return ReadFull(file, buffer, size);
+  return ReadBytesAt(file, offset, buffer, size);
 }
 
 // The line starts found in one part of the text, in order. A block of text
@@ -96,62 +78,15 @@ void WriteEntries(DosFile& index, LineStarts& starts) {
   WriteBytes(index, starts.entries.data(), static_cast<int64_t>(starts.used * sizeof(uint32_t)));
 }
 
-// A line begins after a CR that no LF follows, and after a CR LF pair. The
-// scan keeps what the last two bytes before the current one were.
-struct LineScan {
-  bool crAt1 = false;  // the byte before is a CR
-  bool crAt2 = false;  // the byte two before is a CR
-  bool lfAt1 = false;  // the byte before is a LF
-};
-
-// The CR and LF bytes of 64 bytes as bit masks.
-void BlockMasks(const uint8_t* p, uint64_t& cr, uint64_t& lf) {
-#if defined(__SSE2__)
-  const __m128i crs = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
-  const __m128i lfs = _mm_set1_epi8(static_cast<char>(kLineFeed));
-  auto part = [p](int n) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * n)); };
-  auto mask = [](__m128i bytes, __m128i of) {
-    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, of)))};
-  };
-  const __m128i b0 = part(0), b1 = part(1), b2 = part(2), b3 = part(3);
-  cr = mask(b0, crs) | mask(b1, crs) << 16 | mask(b2, crs) << 32 | mask(b3, crs) << 48;
-  lf = mask(b0, lfs) | mask(b1, lfs) << 16 | mask(b2, lfs) << 32 | mask(b3, lfs) << 48;
-#else
-  cr = 0;
-  lf = 0;
-  for (int i = 0; i < 64; ++i) {
-    cr |= uint64_t{p[i] == kCarriageReturn} << i;
-    lf |= uint64_t{p[i] == kLineFeed} << i;
-  }
-#endif
-}
-
-void ScanBlock(LineScan& scan, const uint8_t* p, int64_t base, LineStarts& writer) {
-  uint64_t cr = 0;
-  uint64_t lf = 0;
-  BlockMasks(p, cr, lf);
-  uint64_t crShift1 = cr << 1 | uint64_t{scan.crAt1};
-  uint64_t crShift2 = cr << 2 | uint64_t{scan.crAt1} << 1 | uint64_t{scan.crAt2};
-  uint64_t lfShift1 = lf << 1 | uint64_t{scan.lfAt1};
-  uint64_t starts = (crShift1 & ~lf) | (crShift2 & lfShift1);
-  if (starts != 0) writer.AddBlock(starts, base);
-  scan.crAt1 = (cr >> 63) != 0;
-  scan.crAt2 = ((cr >> 62) & 1) != 0;
-  scan.lfAt1 = (lf >> 63) != 0;
-}
-
-void ScanByte(LineScan& scan, uint8_t byte, int64_t offset, LineStarts& writer) {
-  if ((scan.crAt1 && byte != kLineFeed) || (scan.crAt2 && scan.lfAt1)) writer.Add(offset);
-  scan.crAt2 = scan.crAt1;
-  scan.crAt1 = byte == kCarriageReturn;
-  scan.lfAt1 = byte == kLineFeed;
-}
-
-void ScanChunk(LineScan& scan, const uint8_t* begin, int64_t size, int64_t base,
+void ScanChunk(LineStartState& scan, const char* begin, int64_t size, int64_t base,
                LineStarts& writer) {
   int64_t i = 0;
-  for (; i + 64 <= size; i += 64) ScanBlock(scan, begin + i, base + i, writer);
-  for (; i < size; ++i) ScanByte(scan, begin[i], base + i, writer);
+  for (; i + 64 <= size; i += 64) {
+    if (uint64_t starts = LineStartsInBlock(scan, begin + i)) writer.AddBlock(starts, base + i);
+  }
+  for (; i < size; ++i) {
+    if (LineStartsAtByte(scan, begin[i])) writer.Add(base + i);
+  }
 }
 
 // One part of the text, scanned on its own: the line starts in it and where
@@ -161,27 +96,22 @@ struct PartScan {
   int64_t end = 0;
   LineStarts starts;
   int64_t stop = -1;
-  std::exception_ptr failure;
 };
 
 // The bytes just before the part say whether a line starts at its first bytes.
-void ScanPart(DosFile& file, PartScan& part) {
-  LineScan scan;
+void ScanPart(const DosFile& file, PartScan& part) {
+  char before[2] = {0, 0};
   if (part.begin > 0) {
-    uint8_t before[2] = {0, 0};
     int64_t from = std::max<int64_t>(part.begin - 2, 0);
-    ReadAt(file, from, before + 2 - (part.begin - from), part.begin - from);
-    scan.crAt2 = before[0] == kCarriageReturn;
-    scan.crAt1 = before[1] == kCarriageReturn;
-    scan.lfAt1 = before[1] == kLineFeed;
+    ReadBytesAt(file, from, before + 2 - (part.begin - from), part.begin - from);
   }
-  std::vector<uint8_t> chunk(static_cast<size_t>(kIndexChunkBytes));
-  SeekTo(file, part.begin);
+  LineStartState scan = LineStartStateAfter(before[0], before[1]);
+  std::vector<char> chunk(static_cast<size_t>(kIndexChunkBytes));
   for (int64_t base = part.begin; base < part.end;) {
     const int64_t want = std::min(kIndexChunkBytes, part.end - base);
-    const int64_t got = ReadFull(file, chunk.data(), want);
+    const int64_t got = ReadBytesAt(file, base, chunk.data(), want);
     const void* stop = std::memchr(chunk.data(), kEndOfData, static_cast<size_t>(got));
-    const int64_t size = stop != nullptr ? static_cast<const uint8_t*>(stop) - chunk.data() : got;
+    const int64_t size = stop != nullptr ? static_cast<const char*>(stop) - chunk.data() : got;
     if (base == 0 && size > 0) part.starts.Add(0);
     ScanChunk(scan, chunk.data(), size, base, part.starts);
     base += size;
@@ -191,53 +121,6 @@ void ScanPart(DosFile& file, PartScan& part) {
       return;
     }
   }
-}
-
-// The parts are scanned by a few workers, each taking the next part not yet
-// taken, while this thread writes the finished parts' entries in text order.
-// A failure in a helper thread is carried over to this one unchanged.
-struct PartQueue {
-  std::vector<PartScan> parts;
-  std::vector<char> done;
-  size_t next = 0;
-  bool stopped = false;  // the data ended: no part past it is needed
-  std::mutex lock;
-  std::condition_variable finished;
-};
-
-void RunWorker(DosFile& file, PartQueue& queue) {
-  for (;;) {
-    size_t i;
-    {
-      std::lock_guard<std::mutex> hold(queue.lock);
-      if (queue.stopped || queue.next == queue.parts.size()) return;
-      i = queue.next++;
-    }
-    PartScan& part = queue.parts[i];
-    try {
-      ScanPart(file, part);
-    } catch (...) {
-      part.failure = std::current_exception();
-    }
-    {
-      std::lock_guard<std::mutex> hold(queue.lock);
-      queue.done[i] = 1;
-    }
-    queue.finished.notify_all();
-  }
-}
-
-void WaitForPart(PartQueue& queue, size_t i) {
-  std::unique_lock<std::mutex> hold(queue.lock);
-  queue.finished.wait(hold, [&] { return queue.done[i] != 0; });
-}
-
-void StopWorkers(PartQueue& queue, std::vector<std::thread>& helpers) {
-  {
-    std::lock_guard<std::mutex> hold(queue.lock);
-    queue.stopped = true;
-  }
-  for (std::thread& helper : helpers) helper.join();
 }
 
 // Byte-wise lower-casing by the shared text rule, built once.
@@ -255,7 +138,7 @@ const std::array<uint8_t, 256>& FoldTable() {
 
 // The LF of a CR LF pair belongs to no line; every other byte but CR does.
 bool IsLineCharacter(uint8_t byte, uint8_t before) {
-  return byte != kCarriageReturn && !(byte == kLineFeed && before == kCarriageReturn);
+  return byte != kCr && !(byte == kLf && before == kCr);
 }
 
 // A Horspool search whose shift table is indexed by the raw text byte.
@@ -309,47 +192,61 @@ int64_t SearchChunk(const FoldedNeedle& needle, const uint8_t* data, int64_t lim
 
 }  // namespace
 
-LineIndexBuild BuildLineIndex(DosFile& text, DosFile& index) {
-  const int64_t length = FileLength(text);
-  const int64_t parts = (length + kPartBytes - 1) / kPartBytes;
-  const auto workers = static_cast<size_t>(
-      std::clamp<int64_t>(std::min<int64_t>(std::thread::hardware_concurrency(), kMostWorkers), 1,
-                          std::max<int64_t>(parts, 1)));
-  std::vector<DosFile> files;
-  for (size_t i = 0; i < workers; ++i) files.push_back(OpenDosFile(text.dosPath, OpenMode::kRead));
-  PartQueue queue;
-  queue.parts.resize(static_cast<size_t>(parts));
-  queue.done.assign(queue.parts.size(), 0);
-  for (int64_t i = 0; i < parts; ++i) {
-    PartScan& part = queue.parts[static_cast<size_t>(i)];
-    part.begin = i * kPartBytes;
-    part.end = std::min(length, part.begin + kPartBytes);
-  }
-  std::vector<std::thread> helpers;
-  for (size_t i = 0; i < workers; ++i) {
-    helpers.emplace_back(RunWorker, std::ref(files[i]), std::ref(queue));
-  }
+namespace {
+
+// The parts in text order and the writing of their entries: whichever thread
+// finishes the part next in line writes it and every finished one behind it,
+// so entries reach the index in order while later parts are still scanned.
+struct PartWriting {
+  DosFile* index = nullptr;
+  std::vector<PartScan> parts;
+  std::vector<char> scanned;
+  size_t nextToWrite = 0;
+  std::atomic<bool> dataEnded{false};  // no part past the end of data is needed
   LineIndexBuild build;
-  build.dataEnd = length;
-  try {
-    for (size_t i = 0; i < queue.parts.size(); ++i) {
-      WaitForPart(queue, i);
-      PartScan& part = queue.parts[i];
-      if (part.failure) std::rethrow_exception(part.failure);
-      WriteEntries(index, part.starts);
-      build.lineCount += static_cast<int32_t>(part.starts.used);
-      std::vector<uint32_t>().swap(part.starts.entries);
+  std::mutex lock;
+};
+
+void WriteFinishedParts(PartWriting& w, size_t finished) {
+  std::lock_guard<std::mutex> hold(w.lock);
+  w.scanned[finished] = 1;
+  while (w.nextToWrite < w.parts.size() && w.scanned[w.nextToWrite]) {
+    PartScan& part = w.parts[w.nextToWrite];
+    if (!w.dataEnded) {
+      WriteEntries(*w.index, part.starts);
+      w.build.lineCount += static_cast<int32_t>(part.starts.used);
       if (part.stop >= 0) {
-        build.dataEnd = part.stop;
-        break;
+        w.build.dataEnd = part.stop;
+        w.dataEnded = true;
       }
     }
-  } catch (...) {
-    StopWorkers(queue, helpers);
-    throw;
+    std::vector<uint32_t>().swap(part.starts.entries);
+    ++w.nextToWrite;
   }
-  StopWorkers(queue, helpers);
-  return build;
+}
+
+}  // namespace
+
+LineIndexBuild BuildLineIndex(DosFile& text, DosFile& index) {
+  const int64_t length = FileLength(text);
+  const auto parts = static_cast<size_t>((length + kPartBytes - 1) / kPartBytes);
+  PartWriting w;
+  w.index = &index;
+  w.parts.resize(parts);
+  w.scanned.assign(parts, 0);
+  w.build.dataEnd = length;
+  for (size_t i = 0; i < parts; ++i) {
+    w.parts[i].begin = static_cast<int64_t>(i) * kPartBytes;
+    w.parts[i].end = std::min(length, w.parts[i].begin + kPartBytes);
+  }
+  const size_t threads = std::clamp<size_t>(UsableProcessors(), 1, kMostWorkers);
+  RunTasks(parts,
+           [&w, &text](size_t i) {
+             if (!w.dataEnded) ScanPart(text, w.parts[i]);
+             WriteFinishedParts(w, i);
+           },
+           {threads});
+  return w.build;
 }
 
 int64_t LineOffset(DosFile& index, int32_t line) {

@@ -1,7 +1,7 @@
 // Tests of the viewer's line index and bulk search: the index bytes on disk
 // for the line-end rules, agreement with the text-file reader across chunk
 // boundaries, and the search against a line-by-line reference.
-#include "ui/line_index.h"
+#include "kit/line_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,59 @@
+// The first line of every record, read at the offsets an index gives: the
+// records are divided into parts that any thread may read, each into a text
+// of its own, and the parts are joined into one text list in record order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/dos_file.h"
+#include "kit/text_list.h"
+
+// The reserve made for each name before the names are read: memory reserved
+// but never written costs nothing, while a text that outgrows its capacity
+// is copied.
+constexpr int64_t kNameRoom = 64;
+
+// Names are kept as 32-bit spans of one text: a larger text ends the run.
+void CheckListText(size_t size, const std::string& dataFile);
+// lines[k] = table[k] for every row of table; lines has at least as many.
+void CopyTextListRows(const TextList& table, std::vector<std::string>& lines);
+
+// lines[k] = the first line of record k for k = 1..count, each read at
+// offsets[k]; an offset with no data there ends the run with code 62 naming
+// the index file. lines has at least count + 1 elements.
+void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
+                          const std::vector<int64_t>& offsets, int32_t count,
+                          std::vector<std::string>& lines);
+// The same lines as one text list: rows 1..count of lines.
+void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
+                          const std::vector<int64_t>& offsets, int32_t count, TextList& lines);
+
+// A part of the records in reading order, [first, last), and the text its
+// names were read into.
+struct FirstLinePart {
+  size_t first = 0;
+  size_t last = 0;
+  std::string text;
+};
+
+// ReadRecordFirstLines in parts: Start opens the data file and divides the
+// records; each part is then read once, on any thread; Finish joins the
+// texts. offsets and lines must stay until Finish returns. A part that fails
+// ends the run as the one-pass reading would have, and the part read first
+// in that reading is the one whose failure is passed on, so parts are best
+// read (or their failures raised) in order.
+struct FirstLineReading {
+  DosFile file;
+  std::string indexFile;
+  const std::vector<int64_t>* offsets = nullptr;
+  std::vector<int32_t> order;  // the records in reading order; empty: record order
+  TextList* lines = nullptr;
+  std::vector<FirstLinePart> parts;
+};
+void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFile,
+                           const std::string& indexFile, const std::vector<int64_t>& offsets,
+                           int32_t count, TextList& lines);
+void ReadFirstLinePart(FirstLineReading& reading, size_t part);
+void FinishFirstLineReading(FirstLineReading& reading);
