@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "app/database_files.h"
@@ -87,9 +86,8 @@ void WriteTitleLine() {
 }
 
 void ReadRecordCapacities() {
-  std::string hostPath = HostPath(kCapacitiesFile);
-  std::error_code unknown;  // e.g. a directory that may not be searched: opening says why
-  if (!std::filesystem::exists(hostPath, unknown) && !unknown) CapacitiesFileMissing(hostPath);
+  // A path that cannot be looked at for another reason is opened, and opening says why.
+  if (DosPathMissing(kCapacitiesFile)) CapacitiesFileMissing(HostPath(kCapacitiesFile));
   TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
   std::array<int32_t, 3> capacities{};
   for (int32_t& capacity : capacities) capacity = ToInt32(ReadTextNumber(file));

@@ -357,6 +357,11 @@ void RenameDosFile(const std::string& fromDosPath, const std::string& toDosPath)
   }
 }
 
+bool DosPathMissing(const std::string& dosPath) {
+  struct stat status {};
+  return ::lstat(HostPath(dosPath).c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 std::string CurrentDirectory() {
   std::vector<char> buffer(4096);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

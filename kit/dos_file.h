@@ -69,5 +69,8 @@ void CutFileAt(DosFile& file, int64_t length);
 void DeleteDosFile(const std::string& dosPath);
 // Renames within a directory, replacing the target.
 void RenameDosFile(const std::string& fromDosPath, const std::string& toDosPath);
+// True when nothing at all is at the path (no such file or directory); a
+// path that cannot be looked at for another reason is not missing.
+bool DosPathMissing(const std::string& dosPath);
 // The current directory of the host as an absolute host path, no trailing "/".
 std::string CurrentDirectory();
