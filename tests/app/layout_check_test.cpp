@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -160,6 +161,6 @@ TEST_P(CheckCaseTest, ReportsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutCheck, CheckCaseTest, testing::ValuesIn(kCheckCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace

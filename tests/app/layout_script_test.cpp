@@ -11,6 +11,7 @@
 #include "app/record_view.h"
 #include "kit/fatal_error.h"
 #include "support/temp_dir.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_P(ScriptCaseTest, WritesExactText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutScript, ScriptCaseTest, testing::ValuesIn(kScriptCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(LayoutScript, RecordFoundByCountingLinesWithAndWithoutCountLine) {
   TempWorkDir dir;
@@ -227,7 +228,7 @@ TEST_P(FailureCaseTest, EndsTheRunWithCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutScript, FailureCaseTest, testing::ValuesIn(kFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(LayoutScript, MissingLayoutFile) {
   TempWorkDir dir;

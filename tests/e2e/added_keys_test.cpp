@@ -121,7 +121,7 @@ TEST_P(BackToTheList, KeepsTheListViewOfTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, BackToTheList, ::testing::Values("Escape", "BSpace"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 // The tests that run once with the additions and once without.
 class InBothModes : public AddedKeys, public ::testing::WithParamInterface<bool> {
@@ -418,6 +418,6 @@ TEST_P(InBothModes, HitInTheLastPageKeepsTheWholePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, InBothModes, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Classic" : "Added"; });
+                         [](const auto& test) { return test.param ? "Classic" : "Added"; });
 
 }  // namespace

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Sample, BrowseRecord,
                                            DatabaseRecord{"d", "Apron Splash"},
                                            DatabaseRecord{"g", "a Night in the Cage"},
                                            DatabaseRecord{"f", "Announcer's Monitor"}),
-                         [](const auto& info) { return std::string(info.param.hotLetter); });
+                         [](const auto& test) { return std::string(test.param.hotLetter); });
 
 TEST_F(Browse, ReferenceDocumentShowsSearchesAndReturns) {
   terminal_.SendText("p");

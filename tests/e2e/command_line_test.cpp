@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "e2e/browser_fixture.h"
+#include "support/case_name.h"
 
 extern char** environ;
 
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Tails, CommandLineRefusal,
                                            RefusedTail{"OneWord", {"C:\\GAME"}},
                                            RefusedTail{"TabInsteadOfBlank", {"C:\\GAME\t1"}},
                                            RefusedTail{"LeadingBlanksOneWord", {"   plugins"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct StartFailure {
   const char* name;
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartUpFailure,
                                                         true},
                                            StartFailure{"TwoNumbers", "500,800\r\n", false, 62},
                                            StartFailure{"EmptyFile", "", false, 62}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct AcceptedTail {
   const char* name;
@@ -135,6 +136,6 @@ INSTANTIATE_TEST_SUITE_P(Tails, CommandLineAccepted,
                          ::testing::Values(AcceptedTail{"TrailingBlank", {"C:\\GAME "}},
                                            AcceptedTail{"TwoWords", {"plugins", "1"}},
                                            AcceptedTail{"LeadingBlanks", {"   C:\\GAME x"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace

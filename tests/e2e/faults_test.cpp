@@ -10,6 +10,7 @@
 #include <set>
 
 #include "e2e/browser_fixture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"p"},
                          53,
                          "plugins.doc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // --- Malformed and hostile files -------------------------------------------
 
@@ -390,6 +391,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "dives.dat",
                     nullptr,
                     {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

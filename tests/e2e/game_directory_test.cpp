@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "e2e/browser_fixture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Oddity::kLinkToDevZero,
                 {"p"},
                 "plugins.doc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // --- Two browsers in one directory -------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/browser_fixture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -124,6 +125,6 @@ INSTANTIATE_TEST_SUITE_P(Places, HostileText,
                                                         {"p"},
                                                         "Doc " + Glyphs(kHostile),
                                                         {"q"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "e2e/browser_fixture.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, MainMenuQuit,
                                            QuitWay{"AltQ", {"M-q"}},
                                            QuitWay{"EndEnter", {"End", "Enter"}},
                                            QuitWay{"UpEnter", {"Up", "Enter"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(MainMenu, LeftClickOnQuitEndsTheProgram) {
   StartAtMainMenu();

@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BrowserDatabase{"wrestlrs", "w", 1}, BrowserDatabase{"moves", "m", 2},
                     BrowserDatabase{"managers", "a", 3}, BrowserDatabase{"dives", "d", 0},
                     BrowserDatabase{"gimmicks", "g", 0}, BrowserDatabase{"objects", "f", 0}),
-    [](const auto& info) { return std::string(info.param.key); });
+    [](const auto& test) { return std::string(test.param.key); });
 
 // --- Export, list and names -------------------------------------------------
 
