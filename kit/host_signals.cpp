@@ -19,6 +19,8 @@ struct TerminalRestore {
   termios saved{};
   char bytes[512];
   size_t length = 0;
+  char clearBytes[256];
+  size_t clearLength = 0;
 };
 
 TerminalRestore restore;
@@ -26,9 +28,14 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 bool installed = false;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// Every signal whose default action ends the process without a core dump,
+// and SIGQUIT, which a user types (Ctrl+\\) as one more way to stop.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// SIGXFSZ is ignored: a write past the file size limit then fails with EFBIG
+// and is reported as the failed write it is.
+constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGXFSZ};
 constexpr int kSignalLimit = 65;
 struct sigaction previous[kSignalLimit];
 
@@ -46,15 +53,16 @@ void WriteAll(int fd, const char* bytes, size_t length) {
 }
 
 [[noreturn]] void OnEndingSignal(int signalNumber) {
-  RestoreTerminalNow();
+  RestoreTerminalNow(PageOnRestore::kClear);
   DeleteTemporaryFiles();
   ::_exit(128 + signalNumber);
 }
 
-// Restores, then lets the default action end the process with this signal,
-// so the parent sees the crash as it was.
+// Cleans up as an ending signal does, then lets the default action end the
+// process with this signal, so the parent sees the crash as it was.
 void OnCrashSignal(int signalNumber) {
-  RestoreTerminalNow();
+  RestoreTerminalNow(PageOnRestore::kClear);
+  DeleteTemporaryFiles();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -95,13 +103,17 @@ void OnResize(int) {
 
 }  // namespace
 
-void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes) {
+void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes,
+                        const std::string& clearBytes) {
   restore.armed = 0;
   restore.fd = fd;
   restore.saved = saved;
   restore.length =
       resetBytes.size() < sizeof restore.bytes ? resetBytes.size() : sizeof restore.bytes;
   std::memcpy(restore.bytes, resetBytes.data(), restore.length);
+  // Half a clearing sequence could leave the terminal in a state of its own.
+  restore.clearLength = clearBytes.size() <= sizeof restore.clearBytes ? clearBytes.size() : 0;
+  std::memcpy(restore.clearBytes, clearBytes.data(), restore.clearLength);
   restore.armed = 1;
 }
 
@@ -109,7 +121,7 @@ void ClearTerminalRestore() {
   restore.armed = 0;
 }
 
-void RestoreTerminalNow() {
+void RestoreTerminalNow(PageOnRestore page) {
   if (!restore.armed) return;
   restore.armed = 0;
   int savedErrno = errno;
@@ -120,6 +132,7 @@ void RestoreTerminalNow() {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &previousMask);
+  if (page == PageOnRestore::kClear) WriteAll(restore.fd, restore.clearBytes, restore.clearLength);
   WriteAll(restore.fd, restore.bytes, restore.length);
   tcsetattr(restore.fd, TCSADRAIN, &restore.saved);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
@@ -146,6 +159,7 @@ void InstallHostSignals() {
   install(SIGCONT, OnResume, SA_RESTART);
   // No SA_RESTART: a resize must wake a poll that is waiting for input.
   install(SIGWINCH, OnResize, 0);
+  install(SIGXFSZ, SIG_IGN, 0);
 }
 
 void RemoveHostSignals() {
