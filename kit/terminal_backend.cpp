@@ -93,6 +93,17 @@ termios RawSettings(const termios& saved) {
   FatalErrorReport(code, file + " could not be opened: " + std::strerror(error));
 }
 
+// A stream of its own on the terminal for the library, which closes it.
+FILE* OpenTerminalStream(int fd, const char* mode) {
+  int copy = dup(fd);
+  FILE* stream = copy >= 0 ? fdopen(copy, mode) : nullptr;
+  if (stream != nullptr) return stream;
+  int error = errno;
+  if (copy >= 0) ::close(copy);
+  const char* name = ttyname(fd);
+  ReportTerminalOpenFailure(std::string("the terminal ") + (name ? name : "/dev/tty"), error);
+}
+
 class TerminalPlatform : public Platform {
  public:
   ~TerminalPlatform() override { Stop(); }
@@ -160,10 +171,8 @@ void TerminalPlatform::OpenTerminal() {
 }
 
 void TerminalPlatform::OpenScreen() {
-  FILE* output = fdopen(dup(outFd_), "w");
-  if (output == nullptr) ReportTerminalOpenFailure("the terminal (its output)", errno);
-  FILE* input = fdopen(dup(inFd_), "r");
-  if (input == nullptr) ReportTerminalOpenFailure("the terminal (its input)", errno);
+  FILE* output = OpenTerminalStream(outFd_, "w");
+  FILE* input = OpenTerminalStream(inFd_, "r");
   const char* term = std::getenv("TERM");
   for (const char* name : {term, "xterm", "vt100"}) {
     if (name == nullptr || *name == '\0') continue;
