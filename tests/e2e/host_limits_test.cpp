@@ -11,7 +11,7 @@ struct HostLimit {
   const char* name;
   const char* limit;      // the ulimit option and value
   int code;               // the fatal report's code and exit status
-  const char* fileNamed;  // on the report's second line (at eight, whichever file was opened)
+  const char* fileNamed;  // on the report's second line
   const char* absent;     // must not be in the report
 };
 
@@ -22,9 +22,11 @@ void PrintTo(const HostLimit& limit, std::ostream* out) {
 const HostLimit kLimits[] = {
     // 2 KB: the indexes fit, the first screen copy does not.
     {"FileSizeStopsTheFirstScreenCopy", "-f 2", 61, "tpcopy.9", nullptr},
-    // Too few descriptors for the terminal's own streams.
-    {"FiveDescriptorsStopTheTerminal", "-n 5", 67, "the terminal /dev/pts/", "not known"},
-    {"EightDescriptorsStopTheStart", "-n 8", 67, "Too many open files", "not known"},
+    // Too few descriptors: with five mostly the terminal's streams or its
+    // description cannot be opened, with eight a data file; the loading
+    // threads open files meanwhile, so which one varies, the cause does not.
+    {"FiveDescriptors", "-n 5", 67, ": Too many open files", "not known"},
+    {"EightDescriptors", "-n 8", 67, ": Too many open files", "not known"},
 };
 
 class HostLimits : public BrowserTest, public ::testing::WithParamInterface<HostLimit> {};
@@ -43,6 +45,8 @@ TEST_P(HostLimits, EndWithTheReportOfTheFailureNamingTheFile) {
   if (c.absent != nullptr) {
     EXPECT_EQ(report.find(c.absent), std::string::npos) << report;
   }
+  // tmux may draw the program's last bytes a moment after the exit is seen.
+  terminal_.WaitForText(TmuxTerminal::kShellMarker, 2);
   EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
 }
 
