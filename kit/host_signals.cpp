@@ -3,7 +3,9 @@
 // written and set with plain system calls.
 #include "kit/host_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +29,7 @@ TerminalRestore restore;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 bool installed = false;
+pid_t mainThread = 0;
 
 // Every signal whose default action ends the process without a core dump,
 // and SIGQUIT, which a user types (Ctrl+\\) as one more way to stop.
@@ -52,21 +55,47 @@ void WriteAll(int fd, const char* bytes, size_t length) {
   }
 }
 
-[[noreturn]] void OnEndingSignal(int signalNumber) {
+// Any thread may take a signal sent to the process, and the handlers work
+// the terminal, as the main thread does while it starts: one that another
+// thread takes is passed on to the main thread, so the two never interleave.
+bool PassedToMainThread(int signalNumber) {
+  if (mainThread == 0 || static_cast<pid_t>(::syscall(SYS_gettid)) == mainThread) return false;
+  int savedErrno = errno;
+  bool passed = ::syscall(SYS_tgkill, ::getpid(), mainThread, signalNumber) == 0;
+  errno = savedErrno;
+  return passed;
+}
+
+[[noreturn]] void EndRun(int signalNumber) {
   RestoreTerminalNow(PageOnRestore::kClear);
-  DeleteTemporaryFiles();
+  DeleteTemporaryFilesAtTheEnd();
   ::_exit(128 + signalNumber);
 }
 
+void OnEndingSignal(int signalNumber) {
+  if (!PassedToMainThread(signalNumber)) EndRun(signalNumber);
+}
+
 // Cleans up as an ending signal does, then lets the default action end the
-// process with this signal, so the parent sees the crash as it was.
-void OnCrashSignal(int signalNumber) {
+// process with this signal, so the parent sees the crash as it was. The
+// signal is unblocked before it is raised, so the process ends inside raise
+// instead of after the handler returns: the loading threads get no time to
+// create another temporary file once the files are deleted.
+void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
+  // A fault is handled by the thread that made it; only a crash signal sent
+  // by someone (kill, raise) may go to the main thread.
+  bool sent = info == nullptr || info->si_code <= 0;
+  if (sent && PassedToMainThread(signalNumber)) return;
   RestoreTerminalNow(PageOnRestore::kClear);
-  DeleteTemporaryFiles();
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signalNumber, &action, nullptr);
+  sigset_t crash;
+  sigemptyset(&crash);
+  sigaddset(&crash, signalNumber);
+  DeleteTemporaryFilesAtTheEnd();
+  pthread_sigmask(SIG_UNBLOCK, &crash, nullptr);
   raise(signalNumber);
 }
 
@@ -81,6 +110,7 @@ void SetHandler(int signalNumber, void (*handler)(int), int flags) {
 // Ctrl+Z: the shell gets the terminal as it was; the stop itself is the
 // default action, taken here so the handler comes back on resume.
 void OnStopSignal(int) {
+  if (PassedToMainThread(SIGTSTP)) return;
   int savedErrno = errno;
   RestoreTerminalNow();
   SetHandler(SIGTSTP, SIG_DFL, 0);
@@ -139,9 +169,33 @@ void RestoreTerminalNow(PageOnRestore page) {
   errno = savedErrno;
 }
 
+namespace {
+
+sigset_t HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : kEndingSignals) sigaddset(&held, s);
+  for (int s : kCrashSignals) sigaddset(&held, s);
+  sigaddset(&held, SIGTSTP);
+  return held;
+}
+
+}  // namespace
+
+void HoldHostSignals() {
+  sigset_t held = HeldSignals();
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void ReleaseHostSignals() {
+  sigset_t held = HeldSignals();
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+}
+
 void InstallHostSignals() {
   if (installed) return;
   installed = true;
+  mainThread = static_cast<pid_t>(::syscall(SYS_gettid));
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
@@ -154,7 +208,13 @@ void InstallHostSignals() {
     sigaction(signalNumber, &action, &previous[signalNumber]);
   };
   for (int s : kEndingSignals) install(s, OnEndingSignal, 0);
-  for (int s : kCrashSignals) install(s, OnCrashSignal, SA_ONSTACK);
+  for (int s : kCrashSignals) {
+    struct sigaction action {};
+    action.sa_sigaction = OnCrashSignal;
+    action.sa_flags = SA_ONSTACK | SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(s, &action, &previous[s]);
+  }
   install(SIGTSTP, OnStopSignal, SA_RESTART);
   install(SIGCONT, OnResume, SA_RESTART);
   // No SA_RESTART: a resize must wake a poll that is waiting for input.
@@ -183,5 +243,5 @@ bool TakeResumeSignal() {
 }
 
 void EndRunAsHangup() {
-  OnEndingSignal(SIGHUP);
+  EndRun(SIGHUP);
 }

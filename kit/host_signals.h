@@ -24,6 +24,12 @@ enum class PageOnRestore { kKeep, kClear };
 // Gives the terminal back if one is registered; async-signal-safe.
 void RestoreTerminalNow(PageOnRestore page = PageOnRestore::kKeep);
 
+// While the terminal is being taken there is no way back yet: the signals
+// that end or stop the run wait (on the calling thread, which handles them)
+// until the restore is armed and they are let through again.
+void HoldHostSignals();
+void ReleaseHostSignals();
+
 // Installs the handlers; calling it again changes nothing.
 void InstallHostSignals();
 // Puts back the handlers that were there before InstallHostSignals.

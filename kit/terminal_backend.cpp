@@ -237,6 +237,13 @@ void TerminalPlatform::TakeTerminal(const std::string& modeBytes) {
 
 void TerminalPlatform::Start() {
   if (started_) return;
+  // The library switches to the alternate screen as it opens; a signal in
+  // between would find no way back armed yet, so it waits until the end of
+  // this block (a fatal report on the way lets it through as well).
+  struct SignalsHeld {
+    SignalsHeld() { HoldHostSignals(); }
+    ~SignalsHeld() { ReleaseHostSignals(); }
+  } held;
   if (screen_ == nullptr) {
     OpenTerminal();
     OpenScreen();

@@ -5,8 +5,15 @@
 // gets a page cleared as Quit leaves it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
 
 #include "e2e/browser_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -163,6 +170,70 @@ TEST_P(WithoutAlternateScreen, EveryEndingLeavesThePageAsQuitDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, WithoutAlternateScreen, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// While the start-up writes the index files: the signal lands with an index
+// under its temporary name in data/, and that file goes with the run.
+bool IndexBeingWritten(const fs::path& data) {
+  for (const auto& entry : fs::directory_iterator(data)) {
+    if (entry.path().extension() == ".tmp") return true;
+  }
+  return false;
+}
+
+constexpr int kStartAttempts = 5;
+
+void GenerateLargeGame(const fs::path& game) {
+  std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
+  std::vector<std::string> args = {generator, game.string(), "1.0", "7"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game generator failed";
+}
+
+class SignalsDuringStart : public ::testing::TestWithParam<EndingSignal> {};
+
+// The index files of even the largest game take only milliseconds to write,
+// so a signal lands among them only now and then: each try checks what the
+// signal leaves, and one try at least must have seen an index being written.
+TEST_P(SignalsDuringStart, LeaveNoIndexUnderItsTemporaryName) {
+  const EndingSignal& signal = GetParam();
+  TempWorkDir scratch;
+  fs::path game = scratch.path() / "game";
+  ASSERT_NO_FATAL_FAILURE(GenerateLargeGame(game));
+  int landed = 0;
+  for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+    for (const auto& entry : fs::directory_iterator(game / "data")) {
+      if (entry.path().extension() == ".idx") fs::remove(entry.path());
+    }
+    TmuxTerminal terminal;
+    StartBrowser(terminal, game);
+    int pid = terminal.ProgramPid();
+    ASSERT_GT(pid, 0);
+    bool seen = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         !seen && std::chrono::steady_clock::now() < until;) {
+      seen = IndexBeingWritten(game / "data");
+    }
+    landed += seen ? 1 : 0;
+    ASSERT_EQ(kill(pid, signal.number), 0);
+    EXPECT_EQ(terminal.WaitExit(), 128 + signal.number) << terminal.StandardError();
+    EXPECT_FALSE(IndexBeingWritten(game / "data"))
+        << "try " << attempt << " left an index under its temporary name";
+    terminal.WaitForText(TmuxTerminal::kShellMarker, 2);
+    EXPECT_EQ(TerminalNotGivenBack(terminal), "") << "try " << attempt;
+  }
+  EXPECT_GT(landed, 0) << "no signal landed while an index was being written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Some, SignalsDuringStart,
+                         ::testing::Values(kSignals[0], kOtherSignals[0], kOtherSignals[2],
+                                           kOtherSignals[7], kOtherSignals[8]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
