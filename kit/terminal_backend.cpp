@@ -43,8 +43,7 @@ constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 // (XTSAVE) and put back at the end (XTRESTORE); where a terminal knows the
 // modes but not the saving, the resets before the restore leave xterm's
 // defaults. Terminals without these modes ignore them.
-constexpr char kAltKeysOn[] =
-    "\x1b[?1034;1036;1039s\x1b[?1034l\x1b[?1036h\x1b[?1039h";
+constexpr char kAltKeysOn[] = "\x1b[?1034;1036;1039s\x1b[?1034l\x1b[?1036h\x1b[?1039h";
 constexpr char kAltKeysOff[] = "\x1b[?1039l\x1b[?1036l\x1b[?1034h\x1b[?1034;1036;1039r";
 
 // Keys and mouse reports that arrive while the page cannot be shown are held

@@ -33,8 +33,8 @@ class HostLimits : public BrowserTest, public ::testing::WithParamInterface<Host
 
 TEST_P(HostLimits, EndWithTheReportOfTheFailureNamingTheFile) {
   const HostLimit& c = GetParam();
-  std::string command = std::string("ulimit ") + c.limit + " && exec '" + BrowserPath() +
-                        "' plugins 1";
+  std::string command =
+      std::string("ulimit ") + c.limit + " && exec '" + BrowserPath() + "' plugins 1";
   terminal_.Start(game_.path(), "bash", {"-c", command});
   EXPECT_EQ(terminal_.WaitExit(), c.code) << terminal_.Capture().All();
   std::string report = terminal_.StandardError();

@@ -27,8 +27,8 @@ class EraseCharacter : public BrowserTest, public ::testing::WithParamInterface<
 
 TEST_P(EraseCharacter, BackspaceDeletesOneCharacterAndTheOtherByteClearsTheField) {
   const EraseSetting& setting = GetParam();
-  std::string command = std::string("stty erase '") + setting.stty + "' && exec '" +
-                        BrowserPath() + "' plugins 1";
+  std::string command =
+      std::string("stty erase '") + setting.stty + "' && exec '" + BrowserPath() + "' plugins 1";
   terminal_.Start(game_.path(), "bash", {"-c", command});
   ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
   terminal_.SendText("d");

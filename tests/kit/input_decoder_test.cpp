@@ -274,9 +274,9 @@ TEST(InputDecoder, BackspaceByteFromTheTtyThenTheDescription) {
     const char* kbs;
     unsigned char backspace;
   } cases[] = {
-      {0x7F, "", 0x7F},     {0x08, "", 0x08},       {0x08, "\x7f", 0x08},  // the tty wins
-      {0x00, "\x08", 0x08}, {0x00, "\x7f", 0x7F},   {0x00, "", 0x7F},     // erase switched off
-      {0x15, "\x08", 0x08}, {0x00, "\x1b[3~", 0x7F},
+      {0x7F, "", 0x7F},     {0x08, "", 0x08}, {0x08, "\x7f", 0x08},  // the tty wins
+      {0x00, "\x08", 0x08},  // erase switched off: the description says
+      {0x00, "\x7f", 0x7F}, {0x00, "", 0x7F}, {0x15, "\x08", 0x08}, {0x00, "\x1b[3~", 0x7F},
   };
   for (const auto& c : cases)
     EXPECT_EQ(BackspaceByteFrom(c.erase, c.kbs), c.backspace)
@@ -298,10 +298,8 @@ TEST(InputDecoder, EighthBitCharactersCarryTheirAltKey) {
       {true, "\xc3\xb0", "", 0x19},      // ð: Alt+p
       {true, "\xc3\x8d", "", 0x32},      // Í: Alt+Shift+m
       {true, "\xc2\xb1", "\xf1", 0x78},  // ±: Alt+1
-      {true, "\xe2\x96\x91", "\xb0", 0},
-      {false, "\xed", "\xed", 0x32},
-      {false, "\xf0", "\xf0", 0x19},
-      {false, "\x82", "\x82", 0},
+      {true, "\xe2\x96\x91", "\xb0", 0}, {false, "\xed", "\xed", 0x32},
+      {false, "\xf0", "\xf0", 0x19},     {false, "\x82", "\x82", 0},
   };
   for (const auto& c : cases) {
     InputDecoder d;
