@@ -177,18 +177,16 @@ void TerminalPlatform::OpenScreen() {
     if (name == nullptr || *name == '\0') continue;
     screen_ = newterm(name, output, input);
     if (screen_ != nullptr) break;
-  }
-  if (screen_ == nullptr) {
     // The description is a file too: without a descriptor left to read it
-    // every name looks unknown.
+    // the name only looks unknown, and a fallback would be the wrong one.
     int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (probe < 0)
-      ReportTerminalOpenFailure(std::string("the terminal description of ") + (term ? term : ""),
-                                errno);
+      ReportTerminalOpenFailure(std::string("the terminal description of ") + name, errno);
     ::close(probe);
+  }
+  if (screen_ == nullptr)
     FatalErrorReport(kAccessError, std::string("the terminal type ") + (term ? term : "") +
                                        " is not known and no fallback could be used");
-  }
   set_term(screen_);
   decoder_.backspaceByte = BackspaceByteFrom(saved_.c_cc[VERASE], Capability("kbs"));
   colours_ = has_colors() && start_color() == OK ? COLORS : 0;

@@ -47,7 +47,7 @@ TEST_P(HostLimits, EndWithTheReportOfTheFailureNamingTheFile) {
   }
   // tmux may draw the program's last bytes a moment after the exit is seen.
   terminal_.WaitForText(TmuxTerminal::kShellMarker, 2);
-  EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
+  EXPECT_EQ(TerminalNotGivenBack(terminal_), "") << terminal_.Capture().All();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostLimits, ::testing::ValuesIn(kLimits),
