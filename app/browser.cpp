@@ -155,7 +155,11 @@ void StartBrowser() {
 void RunMainLoop() {
   for (;;) {
     SetDialogHelpText(AdditionsOn() ? kMenuHelp : "");
+    // Only here does a typed Latin-1 letter mean nothing, so only here may
+    // it be a terminal's eighth-bit Alt.
+    SetEighthBitAlt(true);
     std::string hot = RunButtonDialog(1, kMenuQuestion, 8, MainMenuButtons, 1);
+    SetEighthBitAlt(false);
     SetDialogHelpText("");
     if (hot == "q") {
       SetColour(kLightGrey, kBlack);

@@ -118,6 +118,7 @@ int ErrorCodeForErrno(int error, const std::string& hostPath) {
       return kAccessError;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file size limit: no room for the file, as on a full disk
       return kDiskFull;
     default:  // EROFS and every failure of the device itself
       return kWriteProtected;

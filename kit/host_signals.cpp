@@ -3,7 +3,9 @@
 // written and set with plain system calls.
 #include "kit/host_signals.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,16 +21,24 @@ struct TerminalRestore {
   termios saved{};
   char bytes[512];
   size_t length = 0;
+  char clearBytes[256];
+  size_t clearLength = 0;
 };
 
 TerminalRestore restore;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 bool installed = false;
+pid_t mainThread = 0;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP};
-constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// Every signal whose default action ends the process without a core dump,
+// and SIGQUIT, which a user types (Ctrl+\\) as one more way to stop.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// SIGXFSZ is ignored: a write past the file size limit then fails with EFBIG
+// and is reported as the failed write it is.
+constexpr int kOtherSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGXFSZ};
 constexpr int kSignalLimit = 65;
 struct sigaction previous[kSignalLimit];
 
@@ -45,20 +55,47 @@ void WriteAll(int fd, const char* bytes, size_t length) {
   }
 }
 
-[[noreturn]] void OnEndingSignal(int signalNumber) {
-  RestoreTerminalNow();
-  DeleteTemporaryFiles();
+// Any thread may take a signal sent to the process, and the handlers work
+// the terminal, as the main thread does while it starts: one that another
+// thread takes is passed on to the main thread, so the two never interleave.
+bool PassedToMainThread(int signalNumber) {
+  if (mainThread == 0 || static_cast<pid_t>(::syscall(SYS_gettid)) == mainThread) return false;
+  int savedErrno = errno;
+  bool passed = ::syscall(SYS_tgkill, ::getpid(), mainThread, signalNumber) == 0;
+  errno = savedErrno;
+  return passed;
+}
+
+[[noreturn]] void EndRun(int signalNumber) {
+  RestoreTerminalNow(PageOnRestore::kClear);
+  DeleteTemporaryFilesAtTheEnd();
   ::_exit(128 + signalNumber);
 }
 
-// Restores, then lets the default action end the process with this signal,
-// so the parent sees the crash as it was.
-void OnCrashSignal(int signalNumber) {
-  RestoreTerminalNow();
+void OnEndingSignal(int signalNumber) {
+  if (!PassedToMainThread(signalNumber)) EndRun(signalNumber);
+}
+
+// Cleans up as an ending signal does, then lets the default action end the
+// process with this signal, so the parent sees the crash as it was. The
+// signal is unblocked before it is raised, so the process ends inside raise
+// instead of after the handler returns: the loading threads get no time to
+// create another temporary file once the files are deleted.
+void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
+  // A fault is handled by the thread that made it; only a crash signal sent
+  // by someone (kill, raise) may go to the main thread.
+  bool sent = info == nullptr || info->si_code <= 0;
+  if (sent && PassedToMainThread(signalNumber)) return;
+  RestoreTerminalNow(PageOnRestore::kClear);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signalNumber, &action, nullptr);
+  sigset_t crash;
+  sigemptyset(&crash);
+  sigaddset(&crash, signalNumber);
+  DeleteTemporaryFilesAtTheEnd();
+  pthread_sigmask(SIG_UNBLOCK, &crash, nullptr);
   raise(signalNumber);
 }
 
@@ -73,6 +110,7 @@ void SetHandler(int signalNumber, void (*handler)(int), int flags) {
 // Ctrl+Z: the shell gets the terminal as it was; the stop itself is the
 // default action, taken here so the handler comes back on resume.
 void OnStopSignal(int) {
+  if (PassedToMainThread(SIGTSTP)) return;
   int savedErrno = errno;
   RestoreTerminalNow();
   SetHandler(SIGTSTP, SIG_DFL, 0);
@@ -95,13 +133,17 @@ void OnResize(int) {
 
 }  // namespace
 
-void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes) {
+void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes,
+                        const std::string& clearBytes) {
   restore.armed = 0;
   restore.fd = fd;
   restore.saved = saved;
   restore.length =
       resetBytes.size() < sizeof restore.bytes ? resetBytes.size() : sizeof restore.bytes;
   std::memcpy(restore.bytes, resetBytes.data(), restore.length);
+  // Half a clearing sequence could leave the terminal in a state of its own.
+  restore.clearLength = clearBytes.size() <= sizeof restore.clearBytes ? clearBytes.size() : 0;
+  std::memcpy(restore.clearBytes, clearBytes.data(), restore.clearLength);
   restore.armed = 1;
 }
 
@@ -109,7 +151,7 @@ void ClearTerminalRestore() {
   restore.armed = 0;
 }
 
-void RestoreTerminalNow() {
+void RestoreTerminalNow(PageOnRestore page) {
   if (!restore.armed) return;
   restore.armed = 0;
   int savedErrno = errno;
@@ -120,15 +162,40 @@ void RestoreTerminalNow() {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &previousMask);
+  if (page == PageOnRestore::kClear) WriteAll(restore.fd, restore.clearBytes, restore.clearLength);
   WriteAll(restore.fd, restore.bytes, restore.length);
   tcsetattr(restore.fd, TCSADRAIN, &restore.saved);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   errno = savedErrno;
 }
 
+namespace {
+
+sigset_t HeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int s : kEndingSignals) sigaddset(&held, s);
+  for (int s : kCrashSignals) sigaddset(&held, s);
+  sigaddset(&held, SIGTSTP);
+  return held;
+}
+
+}  // namespace
+
+void HoldHostSignals() {
+  sigset_t held = HeldSignals();
+  pthread_sigmask(SIG_BLOCK, &held, nullptr);
+}
+
+void ReleaseHostSignals() {
+  sigset_t held = HeldSignals();
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+}
+
 void InstallHostSignals() {
   if (installed) return;
   installed = true;
+  mainThread = static_cast<pid_t>(::syscall(SYS_gettid));
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
@@ -141,11 +208,18 @@ void InstallHostSignals() {
     sigaction(signalNumber, &action, &previous[signalNumber]);
   };
   for (int s : kEndingSignals) install(s, OnEndingSignal, 0);
-  for (int s : kCrashSignals) install(s, OnCrashSignal, SA_ONSTACK);
+  for (int s : kCrashSignals) {
+    struct sigaction action {};
+    action.sa_sigaction = OnCrashSignal;
+    action.sa_flags = SA_ONSTACK | SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(s, &action, &previous[s]);
+  }
   install(SIGTSTP, OnStopSignal, SA_RESTART);
   install(SIGCONT, OnResume, SA_RESTART);
   // No SA_RESTART: a resize must wake a poll that is waiting for input.
   install(SIGWINCH, OnResize, 0);
+  install(SIGXFSZ, SIG_IGN, 0);
 }
 
 void RemoveHostSignals() {
@@ -169,5 +243,5 @@ bool TakeResumeSignal() {
 }
 
 void EndRunAsHangup() {
-  OnEndingSignal(SIGHUP);
+  EndRun(SIGHUP);
 }

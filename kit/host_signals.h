@@ -1,6 +1,8 @@
-// The signals of a terminal program: interrupt, terminate and hang-up give the
-// terminal back and end the run; stop and resume hand the terminal over and
-// take it again; a crash gives it back before dying; a resize is noted.
+// The signals of a terminal program: every signal that would end the process
+// gives the terminal back, deletes the temporary files and ends the run; stop
+// and resume hand the terminal over and take it again; a crash cleans up the
+// same way before dying of its signal; a resize is noted; a file grown past
+// the size limit fails as a write instead of killing the process.
 #pragma once
 
 #include <termios.h>
@@ -9,10 +11,24 @@
 
 // What gives the terminal back without the terminal library: the bytes that
 // turn every mode off, written to fd, then the settings saved at start-up.
-void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes);
+// clearBytes blank the page as Quit leaves it (light grey on black, cursor
+// home); they go first when the run ends, so a terminal without an
+// alternate screen shows the shell's prompt on a clean page.
+void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes,
+                        const std::string& clearBytes = "");
 void ClearTerminalRestore();
+
+// Whether the page is blanked before the terminal is given back: it is when
+// the run ends, not when it is only stopped.
+enum class PageOnRestore { kKeep, kClear };
 // Gives the terminal back if one is registered; async-signal-safe.
-void RestoreTerminalNow();
+void RestoreTerminalNow(PageOnRestore page = PageOnRestore::kKeep);
+
+// While the terminal is being taken there is no way back yet: the signals
+// that end or stop the run wait (on the calling thread, which handles them)
+// until the restore is armed and they are let through again.
+void HoldHostSignals();
+void ReleaseHostSignals();
 
 // Installs the handlers; calling it again changes nothing.
 void InstallHostSignals();

@@ -15,6 +15,10 @@ namespace {
 // run of bytes is noise and goes, so a stray introducer cannot hold input.
 constexpr size_t kLongestSequence = 256;
 
+// How long the rest of a broken mouse report is waited for; a terminal sends
+// a report in one write, so only a stalled link splits one for longer.
+constexpr double kBrokenReportWait = 0.5;
+
 enum class Status { kNeedMore, kDone };
 
 struct Step {
@@ -62,10 +66,11 @@ Modifiers ModifiersFrom(int parameter, bool altPrefix) {
   return m;
 }
 
-void PushKey(InputDecoder& d, std::string key) {
+void PushKey(InputDecoder& d, std::string key, int altScanCode = 0) {
   InputEvent event;
   event.kind = InputEvent::Kind::kKey;
   event.key = std::move(key);
+  event.altScanCode = altScanCode;
   d.events.push_back(event);
 }
 
@@ -93,6 +98,21 @@ int AltScanCode(unsigned char c) {
   if (c == '-') return 0x82;
   if (c == '=') return 0x83;
   return 0;
+}
+
+// A character 80h-FFh as it would be read with its eighth bit standing for
+// Alt: the Alt key's scan code, or 0.
+int EighthBitAltOf(char32_t character) {
+  if (character < 0x80 || character > 0xFF) return 0;
+  return AltScanCode(static_cast<unsigned char>(character - 0x80));
+}
+
+// A typed character from 80h up: its code page 437 byte (none, if it has
+// none) and the Alt key it may stand for. One with neither goes.
+void PushHighCharacter(InputDecoder& d, int cp437Byte, char32_t character) {
+  int alt = EighthBitAltOf(character);
+  if (cp437Byte < 0x80 && alt == 0) return;
+  PushKey(d, cp437Byte >= 0x80 ? std::string(1, static_cast<char>(cp437Byte)) : "", alt);
 }
 
 // --- mouse reports ----------------------------------------------------------
@@ -301,10 +321,43 @@ bool RxvtShiftForm(std::string_view parameters) {
   return parameters.find_first_not_of("0123456789;") == std::string_view::npos;
 }
 
+bool IsReportByte(unsigned char b) {
+  return (b >= '0' && b <= '9') || b == ';' || b == ':';
+}
+
+// An SGR mouse report, from the byte after "<": numbers and a final M or m.
+// A terminal writes a report in one piece, so a byte inside it that does not
+// belong is noise: it goes, and so does the rest of the report; only an Esc,
+// the start of the next sequence, is decoded afresh.
+Step ParseSgrMouse(InputDecoder& d, std::string_view in, size_t start) {
+  for (size_t i = start; i < in.size(); ++i) {
+    auto b = static_cast<unsigned char>(in[i]);
+    if (IsReportByte(b)) continue;
+    if (b == 'M' || b == 'm') {
+      DispatchCsi(d, ParseParameters(in.substr(start - 1, i - start + 1), in[i], false));
+      return Done(i + 1);
+    }
+    if (b == 0x1B) return Done(i);
+    d.inBrokenReport = true;
+    d.brokenSince = d.lastFeed;
+    return Done(i + 1);
+  }
+  return NeedMore();
+}
+
+// What is left of a broken mouse report: its numbers and final letter.
+Step SkipBrokenReport(InputDecoder& d, std::string_view in) {
+  auto b = static_cast<unsigned char>(in[0]);
+  if (IsReportByte(b)) return Done(1);
+  d.inBrokenReport = false;
+  return Done(b == 'M' || b == 'm' ? 1 : 0);
+}
+
 // A sequence that breaks off at a byte that cannot belong to it is dropped
 // up to that byte, which is then decoded afresh (it may be a typed key).
 Step ParseCsi(InputDecoder& d, std::string_view in, size_t start, bool alt) {
   if (in.size() <= start) return NeedMore();
+  if (in[start] == '<') return ParseSgrMouse(d, in, start + 1);
   if (in[start] == 'M') {  // X10 mouse: three bytes of button, column, row plus 32
     if (in.size() < start + 4) return NeedMore();
     auto at = [&](size_t i) { return static_cast<unsigned char>(in[start + i]) - 32; };
@@ -389,21 +442,24 @@ Step ParseUtf8(InputDecoder& d, std::string_view in) {
     if ((b & 0xC0) != 0x80) return Done(i);
     codePoint = (codePoint << 6) | (b & 0x3F);
   }
-  if (int byte = Cp437FromUnicode(codePoint); byte >= 0x80)
-    PushKey(d, std::string(1, static_cast<char>(byte)));
+  PushHighCharacter(d, Cp437FromUnicode(codePoint), codePoint);
   return Done(length);
 }
 
 Step ParseOne(InputDecoder& d, std::string_view in) {
+  if (d.inBrokenReport) {
+    if (Step step = SkipBrokenReport(d, in); step.used > 0) return step;
+  }
   auto b = static_cast<unsigned char>(in[0]);
   if (b == 0x1B) return ParseEscape(d, in);
   if (b >= 0x80 && d.utf8) return ParseUtf8(d, in);
-  // Terminals send 7Fh for Backspace and 08h for Ctrl+Backspace; the PC the
-  // other way round.
-  if (b == 0x7F)
-    PushKey(d, "\x08");
-  else if (b == 0x08)
-    PushKey(d, "\x7f");
+  // The PC gives 08h for Backspace and 7Fh for Ctrl+Backspace; a terminal
+  // sends whichever its erase character is for Backspace, the other one for
+  // Ctrl+Backspace.
+  if (b == 0x7F || b == 0x08)
+    PushKey(d, b == d.backspaceByte ? "\x08" : "\x7f");
+  else if (b >= 0x80)
+    PushHighCharacter(d, b, b);
   else if (b == 0x00)
     PushExtended(d, 0x03);  // Ctrl+@
   else
@@ -413,8 +469,15 @@ Step ParseOne(InputDecoder& d, std::string_view in) {
 
 void ExpirePending(InputDecoder& d, double now) {
   if (d.pending.empty() || now < d.pendingSince + d.escapeDelay) return;
-  if (d.pending.find_first_not_of('\x1b') == std::string::npos) {
-    for (size_t i = 0; i < d.pending.size(); ++i) PushKey(d, "\x1b");
+  std::string_view pending(d.pending);
+  if (pending.find_first_not_of('\x1b') == std::string::npos) {
+    for (size_t i = 0; i < pending.size(); ++i) PushKey(d, "\x1b");
+  }
+  // A mouse report cut off by a stall: what still comes of it is no typing.
+  size_t escapes = pending.find_first_not_of('\x1b');
+  if (escapes != std::string_view::npos && pending.substr(escapes).starts_with("[<")) {
+    d.inBrokenReport = true;
+    d.brokenSince = now;
   }
   d.pending.clear();
 }
@@ -427,8 +490,18 @@ void ResetInputDecoder(InputDecoder& decoder, double escapeDelay, bool utf8) {
   decoder.utf8 = utf8;
 }
 
+unsigned char BackspaceByteFrom(unsigned char erase, const std::string& keyBackspace) {
+  if (erase == 0x08 || erase == 0x7F) return erase;
+  if (keyBackspace == "\x08" || keyBackspace == "\x7f")
+    return static_cast<unsigned char>(keyBackspace[0]);
+  return 0x7F;
+}
+
 void FeedInputBytes(InputDecoder& decoder, const char* bytes, size_t count, double now) {
   ExpirePending(decoder, now);
+  decoder.lastFeed = now;
+  if (decoder.inBrokenReport && now > decoder.brokenSince + kBrokenReportWait)
+    decoder.inBrokenReport = false;
   if (decoder.pending.empty()) decoder.pendingSince = now;
   decoder.pending.append(bytes, count);
   std::string_view rest(decoder.pending);

@@ -19,9 +19,23 @@ struct InputDecoder {
   double escapeDelay = kDefaultEscapeDelay;
   bool utf8 = true;   // typed characters arrive in UTF-8
   bool held[4] = {};  // by InputEvent button number
+  // The byte the terminal's Backspace key sends (its erase character); the
+  // other of 08h and 7Fh is Ctrl+Backspace.
+  unsigned char backspaceByte = 0x7F;
+  // The rest of a mouse report that broke off may still be arriving (since
+  // the time given): its numbers and final letter go, so they never reach a
+  // prompt as text.
+  bool inBrokenReport = false;
+  double brokenSince = 0;
+  double lastFeed = 0;  // when the bytes being decoded arrived
 };
 
 void ResetInputDecoder(InputDecoder& decoder, double escapeDelay, bool utf8);
+
+// The Backspace byte for a terminal whose tty erase character is erase and
+// whose description gives keyBackspace (kbs, empty if none): the erase
+// character where it is 08h or 7Fh, else what the description says, else 7Fh.
+unsigned char BackspaceByteFrom(unsigned char erase, const std::string& keyBackspace);
 
 // Bytes read from the terminal at time now (seconds, any monotonic origin).
 void FeedInputBytes(InputDecoder& decoder, const char* bytes, size_t count, double now);

@@ -11,10 +11,14 @@
 struct InputEvent {
   enum class Kind { kNone, kKey, kPress, kRelease, kMove, kWheel };
   Kind kind = Kind::kNone;
-  std::string key;  // kKey: one character, or 00h and the scan code
+  std::string key;  // kKey: one character, or 00h and the scan code; empty when
+                    // the character has no code page 437 byte
   int button = 0;   // kPress, kRelease: 1 left, 2 right, 3 middle; kWheel: 4 up, 5 down
   int row = 0;      // mouse kinds: 1-based cell
   int column = 0;
+  // kKey typed as 80h + a letter or digit: the scan code of the Alt key that a
+  // terminal sending Alt as the eighth bit means by it; 0 for any other key.
+  int altScanCode = 0;
 };
 
 // Mouse buttons as InputEvent numbers them.

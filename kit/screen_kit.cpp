@@ -23,6 +23,13 @@ struct ButtonState {
   int16_t pressCount = 0;
 };
 
+// A typed key as the decoder gave it: the key, and the Alt key it stands for
+// when the eighth bit means Alt (see SetEighthBitAlt).
+struct TypedKey {
+  std::string key;
+  int altScanCode = 0;
+};
+
 struct KitState {
   bool mousePresent = false;
   bool pointerShown = false;
@@ -30,7 +37,8 @@ struct KitState {
   int pointerColumn = 0;
   ButtonState buttons[4];
   int16_t lastRow = 0, lastColumn = 0, lastCount = 0;
-  std::deque<std::string> keys;
+  std::deque<TypedKey> keys;
+  bool eighthBitAlt = false;
   int wheelNotches = 0;  // down minus up since the last TakeWheelNotches
 };
 
@@ -51,7 +59,7 @@ void TakeEvent(const InputEvent& event) {
         ShowScreen();
         break;
       }
-      kit.keys.push_back(event.key);
+      kit.keys.push_back({event.key, event.altScanCode});
       break;
     case InputEvent::Kind::kWheel:
       if (!kit.mousePresent) break;
@@ -142,17 +150,36 @@ bool FileExists(const std::string& dosName) {
   return true;
 }
 
+namespace {
+
+std::string KeyOf(const TypedKey& typed) {
+  if (kit.eighthBitAlt && typed.altScanCode != 0)
+    return std::string(1, '\0') + static_cast<char>(typed.altScanCode);
+  return typed.key;
+}
+
+// A character with no code page 437 byte is a key only as Alt.
+void DropKeysWithoutMeaning() {
+  while (!kit.keys.empty() && KeyOf(kit.keys.front()).empty()) kit.keys.pop_front();
+}
+
+}  // namespace
+
 bool KeyWaiting() {
+  DropKeysWithoutMeaning();
   if (kit.keys.empty()) PullInput(kPollMilliseconds);
+  DropKeysWithoutMeaning();
   return !kit.keys.empty();
 }
 
 std::string ReadKey() {
   if (!KeyWaiting()) return "";
-  std::string key = kit.keys.front();
+  std::string key = KeyOf(kit.keys.front());
   kit.keys.pop_front();
   return key;
 }
+
+void SetEighthBitAlt(bool on) { kit.eighthBitAlt = on; }
 
 std::string WaitForKey() {
   while (!KeyWaiting()) {

@@ -28,6 +28,11 @@ bool KeyWaiting();
 std::string ReadKey();
 // Blocks until a key arrives and returns it.
 std::string WaitForKey();
+// Where a typed Latin-1 letter has no meaning of its own (the main menu),
+// a terminal that sends Alt as the eighth bit is understood: while on, a
+// character 80h + a letter or digit reads as that Alt key. Off by default,
+// so everywhere else such characters stay text.
+void SetEighthBitAlt(bool on);
 
 // The speaker and the clock.
 void SoundTone(int hertz, int milliseconds);

@@ -4,8 +4,10 @@
 #include "kit/temporary_files.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -24,6 +26,19 @@ struct TemporarySlot {
 TemporarySlot slots[kSlots];
 // Threads building indexes side by side register at once; the handlers only read.
 std::mutex slotsLock;
+// Set once the run is ending; lock-free, so a handler may set it.
+std::atomic<bool> ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// A registered file is made right after its registration, so one that
+// another thread is making as the run ends may not exist yet at the first
+// pass; the wait gives it the time to appear.
+constexpr long kCreationWaitNanoseconds = 10'000'000;
+
+void UnlinkRegistered() {
+  for (TemporarySlot& slot : slots)
+    if (slot.used) ::unlink(slot.path);
+}
 
 bool SamePath(const TemporarySlot& slot, const std::string& path) {
   return slot.used && std::strcmp(slot.path, path.c_str()) == 0;
@@ -32,6 +47,9 @@ bool SamePath(const TemporarySlot& slot, const std::string& path) {
 }  // namespace
 
 void RegisterTemporaryFile(const std::string& dosPath) {
+  // The run is ending in another thread: no new file may appear behind the
+  // clean-up, so this thread waits for the process to end.
+  while (ending) ::pause();
   std::string path = HostPath(dosPath);
   // A path that does not fit is left unregistered: the run goes on, and only
   // an interrupted run would leave that file behind.
@@ -63,4 +81,12 @@ void DeleteTemporaryFiles() {
     ::unlink(slot.path);
     slot.used = 0;
   }
+}
+
+void DeleteTemporaryFilesAtTheEnd() {
+  ending = true;
+  UnlinkRegistered();
+  timespec wait{0, kCreationWaitNanoseconds};
+  ::nanosleep(&wait, nullptr);
+  UnlinkRegistered();
 }

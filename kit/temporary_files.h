@@ -13,3 +13,8 @@ void ForgetTemporaryFile(const std::string& dosPath);
 void ForgetTemporaryHostFile(const std::string& hostPath) noexcept;
 // Deletes every registered file; async-signal-safe.
 void DeleteTemporaryFiles();
+// The same for a run that is ending now, with other threads still running:
+// from here on a thread that registers a file waits for the end instead of
+// creating it, and a file registered a moment before and still being
+// created goes in a second pass. Async-signal-safe; takes about 10 ms.
+void DeleteTemporaryFilesAtTheEnd();

@@ -39,6 +39,19 @@ namespace {
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
 
+// Alt as Esc and the key, which the decoder reads, instead of the key with
+// its eighth bit set: xterm's eightBitInput off (1034), metaSendsEscape (1036)
+// and altSendsEscape (1039) on. The user's own values are saved first
+// (XTSAVE) and put back at the end (XTRESTORE); where a terminal knows the
+// modes but not the saving, the resets before the restore leave xterm's
+// defaults. Terminals without these modes ignore them.
+constexpr char kAltKeysOn[] = "\x1b[?1034;1036;1039s\x1b[?1034l\x1b[?1036h\x1b[?1039h";
+constexpr char kAltKeysOff[] = "\x1b[?1039l\x1b[?1036l\x1b[?1034h\x1b[?1034;1036;1039r";
+
+// Keys and mouse reports that arrive while the page cannot be shown are held
+// in order; past this many the terminal keeps the rest until they are read.
+constexpr size_t kHeldEventLimit = 4096;
+
 // Terminals that report the mouse although their description may not say so.
 constexpr const char* kMouseTerminals[] = {"xterm",     "screen", "tmux", "rxvt",
                                            "alacritty", "kitty",  "foot", "wezterm"};
@@ -156,6 +169,24 @@ termios RawSettings(const termios& saved) {
   return raw;
 }
 
+// Ends the run for a file the terminal needs that could not be opened, with
+// the code of the cause: running out of file descriptors is said as such.
+[[noreturn]] void ReportTerminalOpenFailure(const std::string& file, int error) {
+  int code = error == EMFILE || error == ENFILE ? kTooManyFiles : kAccessError;
+  FatalErrorReport(code, file + " could not be opened: " + std::strerror(error));
+}
+
+// A stream of its own on the terminal for the library, which closes it.
+FILE* OpenTerminalStream(int fd, const char* mode) {
+  int copy = dup(fd);
+  FILE* stream = copy >= 0 ? fdopen(copy, mode) : nullptr;
+  if (stream != nullptr) return stream;
+  int error = errno;
+  if (copy >= 0) ::close(copy);
+  const char* name = ttyname(fd);
+  ReportTerminalOpenFailure(std::string("the terminal ") + (name ? name : "/dev/tty"), error);
+}
+
 class TerminalPlatform : public Platform {
  public:
   ~TerminalPlatform() override { Stop(); }
@@ -174,6 +205,8 @@ class TerminalPlatform : public Platform {
   void TakeTerminal(const std::string& modeBytes);
   void HandleSignals();
   void FitToTerminal();
+  std::string PageClearBytes();
+  bool HoldingInput();
   void ShowSizeNotice();
   void Paint();
   struct CellLook {
@@ -190,7 +223,7 @@ class TerminalPlatform : public Platform {
   int inFd_ = -1, outFd_ = -1;
   bool started_ = false;
   termios saved_{}, raw_{};
-  std::string modesOn_, resetBytes_, resumeBytes_;
+  std::string modesOn_, resetBytes_, resumeBytes_, clearBytes_;
   std::string fallbackNote_;
   bool utf8_ = true;
   wchar_t glyphs_[256] = {};  // what the locale shows of each byte, 0 for none
@@ -212,9 +245,7 @@ void TerminalPlatform::OpenTerminal() {
     outFd_ = STDOUT_FILENO;
   } else {
     inFd_ = outFd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (inFd_ < 0)
-      FatalErrorReport(kAccessError, std::string("the terminal /dev/tty could not be opened: ") +
-                                         std::strerror(errno));
+    if (inFd_ < 0) ReportTerminalOpenFailure("the terminal /dev/tty", errno);
   }
   if (tcgetattr(inFd_, &saved_) != 0)
     FatalErrorReport(kAccessError, std::string("the terminal settings could not be read: ") +
@@ -231,15 +262,19 @@ void TerminalPlatform::OpenTerminal() {
 }
 
 void TerminalPlatform::OpenScreen() {
-  FILE* output = fdopen(dup(outFd_), "w");
-  FILE* input = fdopen(dup(inFd_), "r");
+  FILE* output = OpenTerminalStream(outFd_, "w");
+  FILE* input = OpenTerminalStream(inFd_, "r");
   const char* term = std::getenv("TERM");
   std::string name = ChooseTerminal(term, fallbackNote_);
-  if (output != nullptr && input != nullptr) screen_ = newterm(name.c_str(), output, input);
+  screen_ = newterm(name.c_str(), output, input);
+  // The description is a file too: without a descriptor left to read it the
+  // name only looks unknown.
+  if (screen_ == nullptr) ReportDescriptorsExhausted(name);
   if (screen_ == nullptr)
     FatalErrorReport(kAccessError,
                      "the terminal type " + name + " could not be set up: " + std::strerror(errno));
   set_term(screen_);
+  decoder_.backspaceByte = BackspaceByteFrom(saved_.c_cc[VERASE], Capability("kbs"));
   colours_ = has_colors() && start_color() == OK ? COLORS : 0;
   pairs_.clear();
   noecho();
@@ -253,10 +288,26 @@ void TerminalPlatform::OpenScreen() {
   curs_set(0);
   tcsetattr(inFd_, TCSADRAIN, &raw_);
   def_prog_mode();  // the library's own resume must come back to these settings
-  if (HasMouse()) modesOn_ = kMouseOn;
+  modesOn_ = std::string(kAltKeysOn) + (HasMouse() ? kMouseOn : "");
   resetBytes_ = (HasMouse() ? std::string(kMouseOff) : "") + Capability("sgr0") +
-                Capability("cnorm") + Capability("rmcup");
+                Capability("cnorm") + Capability("rmcup") + kAltKeysOff;
   resumeBytes_ = Capability("smcup") + Capability("civis") + modesOn_;
+  clearBytes_ = PageClearBytes();
+}
+
+// The page as Quit leaves it: blank in light grey on black, cursor home.
+std::string TerminalPlatform::PageClearBytes() {
+  std::string colours;
+  std::string foreground = Capability("setaf"), background = Capability("setab");
+  // Colour numbers beyond 256 are direct colours, not palette entries.
+  if (colours_ >= 8 && colours_ <= 256 && !foreground.empty() && !background.empty()) {
+    TerminalColours grey = MapAttribute(0x07, colours_);
+    colours = tiparm(foreground.c_str(), grey.foreground);
+    colours += tiparm(background.c_str(), grey.background);
+  }
+  std::string clear = Capability("clear");
+  if (clear.empty()) clear = Capability("home") + Capability("ed");
+  return Capability("sgr0") + colours + clear + Capability("sgr0");
 }
 
 // The settings and modes of the program; the signal handlers learn how to
@@ -264,11 +315,18 @@ void TerminalPlatform::OpenScreen() {
 void TerminalPlatform::TakeTerminal(const std::string& modeBytes) {
   tcsetattr(inFd_, TCSADRAIN, &raw_);
   WriteAll(outFd_, modeBytes);
-  SetTerminalRestore(outFd_, saved_, resetBytes_);
+  SetTerminalRestore(outFd_, saved_, resetBytes_, clearBytes_);
 }
 
 void TerminalPlatform::Start() {
   if (started_) return;
+  // The library switches to the alternate screen as it opens; a signal in
+  // between would find no way back armed yet, so it waits until the end of
+  // this block (a fatal report on the way lets it through as well).
+  struct SignalsHeld {
+    SignalsHeld() { HoldHostSignals(); }
+    ~SignalsHeld() { ReleaseHostSignals(); }
+  } held;
   if (screen_ == nullptr) {
     OpenTerminal();
     OpenScreen();
@@ -288,6 +346,8 @@ void TerminalPlatform::Stop() {
   ClearTerminalRestore();
   WriteAll(outFd_, HasMouse() ? kMouseOff : "");
   endwin();
+  // After the library's own last words, so nothing of its sets the keys back.
+  WriteAll(outFd_, kAltKeysOff);
   tcsetattr(inFd_, TCSADRAIN, &saved_);
   // Once, after the screen is gone, so that it stays readable in the shell.
   if (!fallbackNote_.empty()) WriteAll(STDERR_FILENO, fallbackNote_);
@@ -436,9 +496,12 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
   InputEvent event;
   for (;;) {
     double now = Now();
-    if (TakeDecodedEvent(decoder_, now, event)) return event;
+    // Nothing acts where the user cannot see it: while the size notice is
+    // up, input is decoded and held, and taken once the page is back.
+    bool holding = HoldingInput();
+    if (!holding && TakeDecodedEvent(decoder_, now, event)) return event;
     double left = deadline - now;
-    double escape = DecoderWaitLimit(decoder_, now);
+    double escape = holding && !decoder_.events.empty() ? -1 : DecoderWaitLimit(decoder_, now);
     if (escape >= 0 && escape < left) left = escape;
     if (left <= 0 && now >= deadline) return {};
     WaitForInput(left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0);
@@ -446,10 +509,17 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
   }
 }
 
+bool TerminalPlatform::HoldingInput() {
+  return tooSmall_;
+}
+
 // One read takes everything the terminal has sent so far, so a burst of
 // typed-ahead keys or mouse reports is decoded in one go.
 void TerminalPlatform::WaitForInput(int milliseconds) {
-  pollfd wait{inFd_, POLLIN, 0};
+  // With enough held, the rest waits in the terminal; only a signal (the
+  // resize) or the time ends the wait.
+  bool full = HoldingInput() && decoder_.events.size() >= kHeldEventLimit;
+  pollfd wait{full ? -1 : inFd_, POLLIN, 0};
   if (poll(&wait, 1, milliseconds) <= 0) return;  // time up, or a signal to handle
   if (wait.revents & POLLIN) {
     char bytes[4096];

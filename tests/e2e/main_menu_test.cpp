@@ -135,6 +135,25 @@ TEST_F(MainMenu, ClickOutsideEveryButtonAndEscLeaveTheMenuOpen) {
   ExpectQuitWithStatus(0);
 }
 
+// Terminals that send Alt as the eighth bit: Alt+p arrives as "ð" (C3 B0,
+// a character code page 437 lacks) and Alt+m as "í" (C3 AD). In the main
+// menu they choose their button; in a prompt "í" is a letter like any other.
+TEST_F(MainMenu, EighthBitAltChoosesTheButtonAndStaysTextInThePrompt) {
+  StartAtMainMenu();
+  terminal_.SendBytes("\xc3\xb0");
+  ASSERT_TRUE(terminal_.WaitForText("PLUGIN PROGRAMMER'S REFERENCE")) << terminal_.Capture().All();
+  terminal_.SendText("q");
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  terminal_.SendBytes("\xc3\xad");
+  ASSERT_TRUE(terminal_.WaitForText(kChoiceTitle)) << terminal_.Capture().All();
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt)) << terminal_.Capture().All();
+  terminal_.SendBytes("x\xc3\xad");
+  ASSERT_TRUE(terminal_.WaitForText("xí")) << terminal_.Capture().All();
+  terminal_.SendKey("C-c");
+  ExpectQuitWithStatus(128 + SIGINT);
+}
+
 TEST_F(MainMenu, SigtermGivesTheTerminalBackWithStatus143) {
   StartAtMainMenu();
   int pid = terminal_.ProgramPid();

@@ -44,6 +44,32 @@ TEST_F(TerminalSize, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
 }
 
+// Under the size notice nothing acts unseen: keys are held in order and
+// carried out once the page can be shown again, which then shows where they led.
+TEST_F(TerminalSize, KeysUnderTheSizeNoticeWaitForThePage) {
+  terminal_.Resize(80, 24);
+  ASSERT_TRUE(terminal_.WaitForText("80 x 25")) << terminal_.Capture().All();
+  terminal_.SendText("w");
+  terminal_.SendKey("Home");
+  terminal_.SendKey("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(fs::exists(game_.path() / "browse.t!2")) << "a record was opened unseen";
+  EXPECT_TRUE(terminal_.WaitForText("80 x 25"));
+  terminal_.Resize(80, 25);
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
+  EXPECT_TRUE(fs::exists(game_.path() / "browse.t!2"));
+
+  terminal_.Resize(80, 24);
+  ASSERT_TRUE(terminal_.WaitForText("80 x 25")) << terminal_.Capture().All();
+  terminal_.SendText("q");
+  terminal_.SendText("q");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(terminal_.Exited()) << "quit unseen";
+  terminal_.Resize(80, 25);
+  EXPECT_EQ(terminal_.WaitExit(), 0);
+  EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
+}
+
 TEST(Suspend, CtrlZGivesTheTerminalBackAndFgTakesItAgainAndRepaints) {
   TempWorkDir game;
   CopySampleGame(game.path());

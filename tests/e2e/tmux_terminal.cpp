@@ -262,6 +262,10 @@ void TmuxTerminal::StartUnderJobControl(const std::filesystem::path& directory,
   SendKey("Enter");
 }
 
+void TmuxTerminal::AddConfigLine(const std::string& line) {
+  std::ofstream(work_ / "tmux.conf", std::ios::app) << line << "\n";
+}
+
 void TmuxTerminal::SendKey(const std::string& tmuxKeyName) {
   Tmux({"send-keys", tmuxKeyName});
 }

@@ -50,6 +50,9 @@ class TmuxTerminal {
   // and "fg" resumes it.
   void StartUnderJobControl(const std::filesystem::path& directory, const std::string& program,
                             const std::vector<std::string>& args);
+  // One more line of the server's configuration, such as
+  // "set -g alternate-screen off"; only before Start.
+  void AddConfigLine(const std::string& line);
   // Named tmux keys ("Tab", "Enter", "Down", "BTab", "M-a", "C-c") or literal text.
   void SendKey(const std::string& tmuxKeyName);
   void SendText(const std::string& text);

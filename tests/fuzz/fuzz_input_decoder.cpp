@@ -15,7 +15,9 @@ void CheckEvent(const InputEvent& event) {
   switch (event.kind) {
     case InputEvent::Kind::kKey:
       if (event.key.size() == 1) return;
-      if (event.key.size() == 2 && event.key[0] == '\0') return;
+      if (event.key.size() == 2 && event.key[0] == '\0' && event.altScanCode == 0) return;
+      // No glyph of its own: only the Alt key it stands for.
+      if (event.key.empty() && event.altScanCode != 0) return;
       std::abort();
     case InputEvent::Kind::kPress:
     case InputEvent::Kind::kRelease:

@@ -2,8 +2,10 @@
 // registered temporary files gone, and the exit status the shell expects.
 #include "kit/host_signals.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,12 +17,13 @@
 namespace {
 
 const std::string kReset = "\x1b[?1000l\x1b[?1049l";
+const std::string kClear = "\x1b[37;40m\x1b[H\x1b[2J";
 
 // Runs in the death test's child: arms the way back, registers a file, and
 // receives the signal.
 void ReceiveSignal(int signalNumber, int resetFd) {
   termios settings{};
-  SetTerminalRestore(resetFd, settings, kReset);
+  SetTerminalRestore(resetFd, settings, kReset, kClear);
   RegisterTemporaryFile("browse.t!2");
   InstallHostSignals();
   raise(signalNumber);
@@ -48,21 +51,42 @@ class HostSignals : public testing::Test {
   int pipe_[2] = {-1, -1};
 };
 
-TEST_F(HostSignals, EndingSignalsGiveTheTerminalBackAndDeleteTheFiles) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+TEST_F(HostSignals, EndingSignalsClearGiveTheTerminalBackAndDeleteTheFiles) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGXCPU}) {
     WriteFileBytes("browse.t!2", "record text");
     EXPECT_EXIT(ReceiveSignal(signalNumber, pipe_[1]), testing::ExitedWithCode(128 + signalNumber),
-                "");
-    EXPECT_EQ(ReadAvailable(pipe_[0]), kReset) << signalNumber;
-    EXPECT_FALSE(std::filesystem::exists("browse.t!2")) << signalNumber;
+                "")
+        << strsignal(signalNumber);
+    EXPECT_EQ(ReadAvailable(pipe_[0]), kClear + kReset) << strsignal(signalNumber);
+    EXPECT_FALSE(std::filesystem::exists("browse.t!2")) << strsignal(signalNumber);
   }
 }
 
-TEST_F(HostSignals, CrashGivesTheTerminalBackAndDiesOfTheSameSignal) {
-  for (int signalNumber : {SIGSEGV, SIGABRT}) {
-    EXPECT_EXIT(ReceiveSignal(signalNumber, pipe_[1]), testing::KilledBySignal(signalNumber), "");
-    EXPECT_EQ(ReadAvailable(pipe_[0]), kReset) << signalNumber;
+TEST_F(HostSignals, CrashCleansUpAndDiesOfTheSameSignal) {
+  for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    WriteFileBytes("browse.t!2", "record text");
+    EXPECT_EXIT(ReceiveSignal(signalNumber, pipe_[1]), testing::KilledBySignal(signalNumber), "")
+        << strsignal(signalNumber);
+    EXPECT_EQ(ReadAvailable(pipe_[0]), kClear + kReset) << strsignal(signalNumber);
+    EXPECT_FALSE(std::filesystem::exists("browse.t!2")) << strsignal(signalNumber);
   }
+}
+
+// Past the file size limit a write fails with EFBIG, which the file layer
+// reports; the signal that comes with it does not end the run.
+TEST_F(HostSignals, WritePastTheSizeLimitFailsAsAWrite) {
+  auto writePastLimit = [] {
+    InstallHostSignals();
+    rlimit limit{16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int fd = open("big", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char bytes[64] = {};
+    ssize_t first = write(fd, bytes, sizeof bytes);
+    ssize_t second = write(fd, bytes, sizeof bytes);
+    _exit(first == 16 && second < 0 && errno == EFBIG ? 0 : 1);
+  };
+  EXPECT_EXIT(writePastLimit(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HostSignals, ForgottenFilesStay) {

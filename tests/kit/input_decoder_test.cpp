@@ -176,6 +176,16 @@ const DecodeCase kCases[] = {
     // A broken sequence is dropped up to the byte that breaks it.
     {"\x1b[1\rq", "k0D k71"},
     {"\x1b]0;title\rq", "k0D k71"},
+    // A mouse report with a byte that does not belong goes whole, the rest of
+    // its numbers too; an Esc in it starts the next report.
+    {"\x1b[<1;2 ;;;9Mx", "k78"},
+    {"\x1b[<1;2\x01;;;9Mx", "k78"},
+    {"\x1b[<1;2;\xc3;;9mx", "k78"},
+    {"\x1b[<1;2;;;9\x7fx", "k78"},
+    {"\x1b[<1;2;\r;;9M\r", "k0D"},
+    {"\x1b[<1;2;;;9Mx", "k78"},
+    {"\x1b\x1b[<0;1;\x08;9Mx", "k78"},
+    {"\x1b[<0;1\x1b[<0;10;5M", "press1@5,10"},
 };
 
 TEST(InputDecoder, DecodesWholeAndSplitAtEveryByte) {
@@ -237,6 +247,82 @@ TEST(InputDecoder, PartialSequenceAtTheWaitIsDropped) {
   }
 }
 
+TEST(InputDecoder, MouseReportCutOffByAStallIsNotTyped) {
+  InputDecoder d;
+  Feed(d, "\x1b[<0;10", 0.0);
+  Feed(d, ";5M", 0.100);
+  Feed(d, "x", 0.110);
+  EXPECT_EQ(TakeAll(d, 0.110), "k78");
+  // Long after, digits are typing again.
+  Feed(d, "\x1b[<0;10", 1.0);
+  Feed(d, ";5", 1.100);
+  Feed(d, "5", 3.0);
+  EXPECT_EQ(TakeAll(d, 3.0), "k35");
+}
+
+// Backspace is whichever byte the terminal's erase key sends.
+TEST(InputDecoder, BackspaceIsTheTerminalsEraseByte) {
+  struct {
+    unsigned char backspace;
+    const char* bytes;
+    const char* events;
+  } cases[] = {
+      {0x7F, "\x7f\x08", "k08 k7F"},
+      {0x08, "\x7f\x08", "k7F k08"},
+  };
+  for (const auto& c : cases) {
+    InputDecoder d;
+    d.backspaceByte = c.backspace;
+    Feed(d, c.bytes, 0.0);
+    EXPECT_EQ(TakeAll(d, 0.0), c.events) << int{c.backspace};
+  }
+}
+
+TEST(InputDecoder, BackspaceByteFromTheTtyThenTheDescription) {
+  struct {
+    unsigned char erase;
+    const char* kbs;
+    unsigned char backspace;
+  } cases[] = {
+      {0x7F, "", 0x7F},     {0x08, "", 0x08}, {0x08, "\x7f", 0x08},  // the tty wins
+      {0x00, "\x08", 0x08},  // erase switched off: the description says
+      {0x00, "\x7f", 0x7F}, {0x00, "", 0x7F}, {0x15, "\x08", 0x08}, {0x00, "\x1b[3~", 0x7F},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(BackspaceByteFrom(c.erase, c.kbs), c.backspace)
+        << int{c.erase} << " " << testing::PrintToString(std::string(c.kbs));
+}
+
+// A character 80h + a letter or digit carries the Alt key it stands for where
+// a terminal sends Alt as the eighth bit; the character itself stays.
+TEST(InputDecoder, EighthBitCharactersCarryTheirAltKey) {
+  struct {
+    bool utf8;
+    const char* bytes;
+    std::string key;
+    int altScanCode;
+  } cases[] = {
+      {true, "\xc3\xad", "\xa1", 0x32},  // í: Alt+m
+      {true, "\xc3\xa9", "\x82", 0x17},  // é: Alt+i
+      {true, "\xc3\xa3", "", 0x2E},      // ã has no code page 437 byte: Alt+c only
+      {true, "\xc3\xb0", "", 0x19},      // ð: Alt+p
+      {true, "\xc3\x8d", "", 0x32},      // Í: Alt+Shift+m
+      {true, "\xc2\xb1", "\xf1", 0x78},  // ±: Alt+1
+      {true, "\xe2\x96\x91", "\xb0", 0}, {false, "\xed", "\xed", 0x32},
+      {false, "\xf0", "\xf0", 0x19},     {false, "\x82", "\x82", 0},
+  };
+  for (const auto& c : cases) {
+    InputDecoder d;
+    ResetInputDecoder(d, kDefaultEscapeDelay, c.utf8);
+    Feed(d, c.bytes, 0.0);
+    InputEvent e;
+    ASSERT_TRUE(TakeDecodedEvent(d, 0.0, e)) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(e.key, c.key) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(e.altScanCode, c.altScanCode) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_FALSE(TakeDecodedEvent(d, 0.0, e));
+  }
+}
+
 TEST(InputDecoder, NoiseLongerThanAnySequenceGoes) {
   InputDecoder d;
   std::string noise = "\x1b]" + std::string(1000, 'a');
@@ -280,7 +366,8 @@ TEST(InputDecoder, RandomBytesGiveOnlyWellFormedEvents) {
     while (TakeDecodedEvent(d, 1.0, e)) {
       if (e.kind != InputEvent::Kind::kKey) continue;
       bool extended = e.key.size() == 2 && e.key[0] == '\0';
-      EXPECT_TRUE(e.key.size() == 1 || extended) << testing::PrintToString(bytes);
+      bool altOnly = e.key.empty() && e.altScanCode != 0;
+      EXPECT_TRUE(e.key.size() == 1 || extended || altOnly) << testing::PrintToString(bytes);
     }
     EXPECT_TRUE(d.pending.empty()) << testing::PrintToString(bytes);
   }

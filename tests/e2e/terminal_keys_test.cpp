@@ -1,0 +1,55 @@
+// Keys as the terminal's own settings define them: the byte the tty's erase
+// character names is Backspace in the search prompt, the other of ^H and ^?
+// is Ctrl+Backspace, which empties the field.
+#include <gtest/gtest.h>
+
+#include "e2e/browser_fixture.h"
+#include "support/case_name.h"
+
+namespace {
+
+struct EraseSetting {
+  const char* name;
+  const char* stty;  // the erase character as stty takes it
+  const char* backspace;
+  const char* ctrlBackspace;
+};
+
+void PrintTo(const EraseSetting& setting, std::ostream* out) {
+  *out << setting.name;
+}
+
+const EraseSetting kSettings[] = {
+    {"EraseIsDelete", "^?", "\x7f", "\x08"},
+    {"EraseIsCtrlH", "^H", "\x08", "\x7f"},
+};
+
+class EraseCharacter : public BrowserTest, public ::testing::WithParamInterface<EraseSetting> {};
+
+TEST_P(EraseCharacter, BackspaceDeletesOneCharacterAndTheOtherByteClearsTheField) {
+  const EraseSetting& setting = GetParam();
+  std::string command =
+      std::string("stty erase '") + setting.stty + "' && exec '" + BrowserPath() + "' plugins 1";
+  terminal_.Start(game_.path(), "bash", {"-c", command});
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  terminal_.SendText("d");
+  ASSERT_TRUE(terminal_.WaitForText(kChoiceTitle)) << terminal_.Capture().All();
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt)) << terminal_.Capture().All();
+  // The field of the prompt: row 13 from column 26, the block after the text.
+  terminal_.SendText("abc");
+  ASSERT_TRUE(terminal_.WaitForText("abc█")) << terminal_.Capture().All();
+  terminal_.SendBytes(setting.backspace);
+  ASSERT_TRUE(terminal_.WaitForNoText("abc")) << terminal_.Capture().All();
+  EXPECT_EQ(terminal_.Capture().Text(13, 26, 3), "ab█");
+  terminal_.SendBytes(setting.ctrlBackspace);
+  ASSERT_TRUE(terminal_.WaitForNoText("ab█")) << terminal_.Capture().All();
+  EXPECT_EQ(terminal_.Capture().Text(13, 26, 2), "█ ");
+  terminal_.SendKey("C-c");
+  EXPECT_EQ(terminal_.WaitExit(), 130);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, EraseCharacter, ::testing::ValuesIn(kSettings),
+                         CaseName());
+
+}  // namespace
