@@ -307,20 +307,42 @@ int64_t ReadBytesAt(const DosFile& file, int64_t offset, void* buffer, int64_t s
   return total;
 }
 
-void WriteBytes(DosFile& file, const void* data, int64_t size) {
+namespace {
+
+// Writes all bytes; the errno of a failed write, 0 when all were written.
+int WriteAllBytes(DosFile& file, const void* data, int64_t size) {
   const char* next = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t put = ::write(file.descriptor, next, static_cast<size_t>(size));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      int error = errno;
-      if (error == ENOSPC || error == EDQUOT) DiskFull(error, file.dosPath);
-      FileFailure(error, "write", file.dosPath);
-    }
-    if (put == 0) DiskFull(ENOSPC, file.dosPath);
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
     next += put;
     size -= put;
   }
+  return 0;
+}
+
+[[noreturn]] void WriteFailure(int error, const std::string& dosPath) {
+  if (error == ENOSPC || error == EDQUOT) DiskFull(error, dosPath);
+  FileFailure(error, "write", dosPath);
+}
+
+}  // namespace
+
+void WriteBytes(DosFile& file, const void* data, int64_t size) {
+  if (int error = WriteAllBytes(file, data, size); error != 0) WriteFailure(error, file.dosPath);
+}
+
+void RewriteWholeFile(const std::string& dosPath, const void* data, int64_t size) {
+  DosFile file = OpenDosFile(dosPath, OpenMode::kRewrite);
+  if (int error = WriteAllBytes(file, data, size); error != 0) {
+    CloseDosFile(file);
+    ::unlink(HostPath(dosPath).c_str());
+    WriteFailure(error, dosPath);
+  }
+  CutFileAt(file, size);
+  CloseDosFile(file);
 }
 
 void SeekTo(DosFile& file, int64_t offset) {

@@ -64,6 +64,10 @@ void SeekTo(DosFile& file, int64_t offset);
 int64_t FileLength(DosFile& file);
 // Drops everything past length.
 void CutFileAt(DosFile& file, int64_t length);
+// The whole file written over in place (kRewrite) and cut to its length. A
+// write that fails removes the file before the failure is reported, so no
+// part of it is left for a later reader to take as whole.
+void RewriteWholeFile(const std::string& dosPath, const void* data, int64_t size);
 
 // Deletes a file; a missing file is not an error.
 void DeleteDosFile(const std::string& dosPath);

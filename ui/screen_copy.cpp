@@ -50,10 +50,7 @@ void SaveSlot(int32_t slot) {
   // Written over in place: truncating a file and writing it again makes this
   // file system push the data to the disk at once, about a millisecond per
   // pop-up.
-  DosFile file = OpenDosFile(SlotPath(slot), OpenMode::kRewrite);
-  WriteBytes(file, bytes.data(), static_cast<int64_t>(bytes.size()));
-  CutFileAt(file, static_cast<int64_t>(bytes.size()));
-  CloseDosFile(file);
+  RewriteWholeFile(SlotPath(slot), bytes.data(), static_cast<int64_t>(bytes.size()));
   savedSlots[slot] = bytes;
 }
 

@@ -14,6 +14,7 @@ struct HostLimit {
   int code;               // the fatal report's code and exit status
   const char* fileNamed;  // on the report's second line
   const char* absent;     // must not be in the report
+  const char* leftNone;   // a file of the game directory that no part of may stay
 };
 
 void PrintTo(const HostLimit& limit, std::ostream* out) {
@@ -22,12 +23,12 @@ void PrintTo(const HostLimit& limit, std::ostream* out) {
 
 const HostLimit kLimits[] = {
     // 2 KB: the indexes fit, the first screen copy does not.
-    {"FileSizeStopsTheFirstScreenCopy", "-f 2", 61, "tpcopy.9", nullptr},
+    {"FileSizeStopsTheFirstScreenCopy", "-f 2", 61, "tpcopy.9", nullptr, "tpcopy.9"},
     // Too few descriptors: with five mostly the terminal's streams or its
     // description cannot be opened, with eight a data file; the loading
     // threads open files meanwhile, so which one varies, the cause does not.
-    {"FiveDescriptors", "-n 5", 67, ": Too many open files", "not known"},
-    {"EightDescriptors", "-n 8", 67, ": Too many open files", "not known"},
+    {"FiveDescriptors", "-n 5", 67, ": Too many open files", "not known", nullptr},
+    {"EightDescriptors", "-n 8", 67, ": Too many open files", "not known", nullptr},
 };
 
 class HostLimits : public BrowserTest, public ::testing::WithParamInterface<HostLimit> {};
@@ -45,6 +46,9 @@ TEST_P(HostLimits, EndWithTheReportOfTheFailureNamingTheFile) {
   EXPECT_NE(second.find(c.fileNamed), std::string::npos) << report;
   if (c.absent != nullptr) {
     EXPECT_EQ(report.find(c.absent), std::string::npos) << report;
+  }
+  if (c.leftNone != nullptr) {
+    EXPECT_FALSE(std::filesystem::exists(game_.path() / c.leftNone)) << c.leftNone;
   }
   // tmux may draw the program's last bytes a moment after the exit is seen.
   terminal_.WaitForText(TmuxTerminal::kShellMarker, 2);
