@@ -12,6 +12,7 @@
 
 #include "e2e/browser_fixture.h"
 #include "support/case_name.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -202,6 +203,7 @@ TEST_F(GameDirectory, TwoBrowsersNeverShowEachOthersScreens) {
 // A name larger than the memory the host allows: the report of code 8, with
 // the terminal given back and no temporary file left.
 TEST_F(GameDirectory, RefusedMemoryEndsWithTheInsufficientMemoryReport) {
+  if (kSanitizerBuild) GTEST_SKIP() << kSanitizerSkip;
   std::string dives = ReadFileBytes(Game() / "data/dives.dat");
   size_t name = dives.find("\r\n") + 2;
   dives.insert(name, std::string(size_t{200} << 20, 'n'));

@@ -5,6 +5,7 @@
 
 #include "e2e/browser_fixture.h"
 #include "support/case_name.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ class HostLimits : public BrowserTest, public ::testing::WithParamInterface<Host
 
 TEST_P(HostLimits, EndWithTheReportOfTheFailureNamingTheFile) {
   const HostLimit& c = GetParam();
+  if (kSanitizerBuild && c.code == 67) GTEST_SKIP() << kSanitizerSkip;
   std::string command =
       std::string("ulimit ") + c.limit + " && exec '" + BrowserPath() + "' plugins 1";
   terminal_.Start(game_.path(), "bash", {"-c", command});

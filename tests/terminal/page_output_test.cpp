@@ -19,6 +19,7 @@
 #include "kit/colour_map.h"
 #include "kit/fatal_error.h"
 #include "kit/terminal_backend.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -392,6 +393,7 @@ TEST(PageOutput, TerminalsThatCannotShowThePage) {
 // Out of file descriptors, no terminal description can be read: the report
 // says so instead of calling the terminal type unknown.
 TEST(PageOutput, NoFileDescriptorsLeftIsReportedAsSuch) {
+  if (kSanitizerBuild) GTEST_SKIP() << kSanitizerSkip;
   // The child has its pseudo-terminal on 0 to 2 and the error pipe's ends.
   Output run = ShowCells({"TERM=xterm-256color"}, {{1, 1, 'A', 0x07}}, 5);
   EXPECT_EQ(run.status, 67) << run.errors;
