@@ -40,8 +40,8 @@ void CheckListText(size_t size, const std::string& dataFile) {
   }
 }
 
-void CopyTextListRows(const TextList& table, std::vector<std::string>& lines) {
-  for (size_t k = 1; k < table.size(); ++k) lines[k].assign(table[k]);
+void CopyTextListRows(const TextList& table, OneBasedVector<std::string>& lines) {
+  for (size_t k = 1; k < table.size(); ++k) lines.storage()[k].assign(table[k]);
 }
 
 void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFile,
@@ -135,7 +135,7 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
 
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
                           const OneBasedVector<int64_t>& offsets, int32_t count,
-                          std::vector<std::string>& lines) {
+                          OneBasedVector<std::string>& lines) {
   TextList table;
   ReadRecordFirstLines(dataFile, indexFile, offsets, count, table);
   CopyTextListRows(table, lines);

@@ -18,15 +18,16 @@ constexpr int64_t kNameRoom = 64;
 
 // Names are kept as 32-bit spans of one text: a larger text ends the run.
 void CheckListText(size_t size, const std::string& dataFile);
-// lines[k] = table[k] for every row of table; lines has at least as many.
-void CopyTextListRows(const TextList& table, std::vector<std::string>& lines);
+// lines[k] = table[k] for every row of table past row 0; lines has at least
+// as many.
+void CopyTextListRows(const TextList& table, OneBasedVector<std::string>& lines);
 
 // lines[k] = the first line of record k for k = 1..count, each read at
 // offsets[k]; an offset with no data there ends the run with code 62 naming
-// the index file. lines has at least count + 1 elements.
+// the index file. lines has at least count elements.
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
                           const OneBasedVector<int64_t>& offsets, int32_t count,
-                          std::vector<std::string>& lines);
+                          OneBasedVector<std::string>& lines);
 // The same lines as one text list: rows 1..count of lines.
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
                           const OneBasedVector<int64_t>& offsets, int32_t count, TextList& lines);

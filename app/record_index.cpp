@@ -183,14 +183,14 @@ void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
 
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       OneBasedVector<int64_t>& offsets, const std::string& indexFile,
-                      int32_t headerLines, std::vector<std::string>* firstLines) {
+                      int32_t headerLines, OneBasedVector<std::string>* firstLines) {
   if (firstLines == nullptr) {
     BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, nullptr);
     return;
   }
   TextList table;
   BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, &table);
-  firstLines->assign(table.size(), std::string());
+  firstLines->assign(offsets.count(), std::string());
   CopyTextListRows(table, *firstLines);
 }
 

@@ -25,7 +25,7 @@ constexpr int32_t kMaxIndexEntries = kMaxRecords;
 // the entries kept, as a line read at offsets[k] would return it.
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       OneBasedVector<int64_t>& offsets, const std::string& indexFile,
-                      int32_t headerLines, std::vector<std::string>* firstLines = nullptr);
+                      int32_t headerLines, OneBasedVector<std::string>* firstLines = nullptr);
 // BuildRecordIndex giving the first lines as one text list (rows 1..entries
 // kept), so that reading them costs no allocation per line.
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,

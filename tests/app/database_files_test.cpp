@@ -291,16 +291,17 @@ TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
     if (ordered) std::sort(kept.begin(), kept.end());
     if (!ordered) std::shuffle(kept.begin(), kept.end(), random);
     const int32_t count = kept.count();
-    std::vector<std::string> expected(kept.storage().size());
+    OneBasedVector<std::string> expected(count);
     for (int32_t k = 1; k <= count; ++k) {
       expected[k] = data.substr(static_cast<size_t>(kept[k]), 1000);
       expected[k] = expected[k].substr(0, expected[k].find_first_of(std::string("\r\x1A")));
     }
-    std::vector<std::string> lines(kept.storage().size(), "old");
+    OneBasedVector<std::string> lines(count, "old");
+    lines.storage()[0] = "old";
     ReadRecordFirstLines("data\\t.dat", "data\\t.idx", kept, count, lines);
-    EXPECT_EQ(lines[0], "old");
-    lines[0] = "";
-    ASSERT_EQ(lines, expected) << "ordered " << ordered;
+    EXPECT_EQ(lines.storage()[0], "old");
+    lines.storage()[0] = "";
+    ASSERT_EQ(lines.storage(), expected.storage()) << "ordered " << ordered;
     const struct {
       int helpedFirst;
       int helpers;
@@ -308,7 +309,7 @@ TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
     for (const auto& help : helps) {
       TextList list;
       ReadFirstLinesWithHelpers(kept, count, list, help.helpedFirst, help.helpers);
-      ASSERT_EQ(TextListRows(list), expected)
+      ASSERT_EQ(TextListRows(list), expected.storage())
           << "ordered " << ordered << " helped " << help.helpedFirst << "+" << help.helpers;
     }
   }

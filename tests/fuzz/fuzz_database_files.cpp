@@ -28,15 +28,15 @@ std::string HostName(const char* dosName, bool upperCase) {
 
 void CheckIndexRoundTrip(const std::string& dataFile, int32_t linesPerRecord) {
   OneBasedVector<int64_t> built;
-  std::vector<std::string> firstLines;
+  OneBasedVector<std::string> firstLines;
   BuildRecordIndex(dataFile, linesPerRecord, built, "data\\check.idx", 1, &firstLines);
   OneBasedVector<int64_t> loaded;
   LoadRecordIndex("data\\check.idx", loaded);
-  if (loaded.storage() != built.storage() || firstLines.size() != built.storage().size()) {
+  if (loaded.storage() != built.storage() || firstLines.count() != built.count()) {
     std::abort();
   }
   const int32_t count = built.count();
-  std::vector<std::string> lines(firstLines.size());
+  OneBasedVector<std::string> lines(count);
   ReadRecordFirstLines(dataFile, "data\\check.idx", built, count, lines);
   for (int32_t k = 1; k <= count; ++k) {
     if (lines[k] != firstLines[k]) std::abort();
