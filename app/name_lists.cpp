@@ -168,7 +168,7 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
   }
 }
 
-// The lists of the given databases side by side, those with the longest
+// The lists of the given databases in parallel, those with the longest
 // records, which have the most to read, first. Every database is loaded
 // before a failure is passed on: that of the first database in menu order
 // that failed, as a start one database at a time would meet it.

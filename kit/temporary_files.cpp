@@ -22,7 +22,7 @@ struct TemporarySlot {
 };
 
 TemporarySlot slots[kSlots];
-// Threads building indexes side by side register at once; the handlers only read.
+// Threads building indexes in parallel register concurrently; the handlers only read.
 std::mutex slotsLock;
 
 bool SamePath(const TemporarySlot& slot, const std::string& path) {

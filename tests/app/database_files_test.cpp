@@ -244,11 +244,11 @@ TEST(LoadRecordIndex, AgreesWithTheNumberRulesOnRandomFiles) {
   }
 }
 
-// The reading in parts: some parts read first from the back on this thread,
-// then the rest on several threads side by side; the failure raised is that
-// of the first part in reading order.
-void ReadFirstLinesWithHelpers(const OneBasedVector<int64_t>& offsets, int32_t count,
-                               TextList& lines, int helpedFirst, int helpers) {
+// The reading in parts, in an order work stealing may give it: some parts
+// taken first from the back on this thread, then the rest by worker threads
+// in parallel; the failure raised is that of the first part in reading order.
+void ReadFirstLinesStolenFirst(const OneBasedVector<int64_t>& offsets, int32_t count,
+                               TextList& lines, int stolenFirst, int workers) {
   FirstLineReading reading;
   StartFirstLineReading(reading, "data\\t.dat", "data\\t.idx", offsets, count, lines);
   const size_t parts = reading.parts.size();
@@ -256,9 +256,9 @@ void ReadFirstLinesWithHelpers(const OneBasedVector<int64_t>& offsets, int32_t c
   auto read = [&](size_t p) {
     failures[p] = CaptureFailure([&] { ReadFirstLinePart(reading, p); });
   };
-  const size_t fromBack = std::min(static_cast<size_t>(helpedFirst), parts);
+  const size_t fromBack = std::min(static_cast<size_t>(stolenFirst), parts);
   for (size_t k = 0; k < fromBack; ++k) read(parts - 1 - k);
-  RunTasks(parts - fromBack, read, {static_cast<size_t>(helpers) + 1});
+  RunTasks(parts - fromBack, read, {static_cast<size_t>(workers) + 1});
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -267,7 +267,7 @@ void ReadFirstLinesWithHelpers(const OneBasedVector<int64_t>& offsets, int32_t c
 
 // Names read at random offsets of a file larger than the blocks it is read
 // through, some lines running across a block's end, in and out of order, by
-// one thread and by several side by side.
+// one thread and by several in parallel.
 TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
   std::mt19937 random(4);
   TempWorkDir dir;
@@ -303,19 +303,19 @@ TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
     lines.storage()[0] = "";
     ASSERT_EQ(lines.storage(), expected.storage()) << "ordered " << ordered;
     const struct {
-      int helpedFirst;
-      int helpers;
-    } helps[] = {{0, 0}, {5, 0}, {100, 0}, {0, 2}, {1, 7}};
-    for (const auto& help : helps) {
+      int stolenFirst;
+      int workers;
+    } runs[] = {{0, 0}, {5, 0}, {100, 0}, {0, 2}, {1, 7}};
+    for (const auto& run : runs) {
       TextList list;
-      ReadFirstLinesWithHelpers(kept, count, list, help.helpedFirst, help.helpers);
+      ReadFirstLinesStolenFirst(kept, count, list, run.stolenFirst, run.workers);
       ASSERT_EQ(TextListRows(list), expected.storage())
-          << "ordered " << ordered << " helped " << help.helpedFirst << "+" << help.helpers;
+          << "ordered " << ordered << " stolen " << run.stolenFirst << "+" << run.workers;
     }
   }
 }
 
-// With several threads reading, more than one stretch may meet a bad entry:
+// With several threads reading, more than one part may meet a bad entry:
 // the one reported is the one a single reader would have met first.
 TEST(ReadRecordFirstLines, ReportsTheFirstBadEntryInReadingOrder) {
   TempWorkDir dir;
@@ -330,13 +330,14 @@ TEST(ReadRecordFirstLines, ReportsTheFirstBadEntryInReadingOrder) {
   }
   WriteFileBytes("data/t.dat", data);
   const std::string first = "record " + std::to_string((count + 1) / 2) + " ";
-  // Helped first, the later bad entry is met before the earlier one.
-  for (int helpedFirst : {0, 2, 100}) {
+  // With parts stolen from the back first, the later bad entry is met before
+  // the earlier one.
+  for (int stolenFirst : {0, 2, 100}) {
     TextList list;
     FatalError e =
-        CatchFatal([&] { ReadFirstLinesWithHelpers(offsets, count, list, helpedFirst, 0); });
+        CatchFatal([&] { ReadFirstLinesStolenFirst(offsets, count, list, stolenFirst, 0); });
     EXPECT_EQ(e.status, kInputPastEnd);
-    EXPECT_NE(e.message.find(first), std::string::npos) << helpedFirst << ": " << e.message;
+    EXPECT_NE(e.message.find(first), std::string::npos) << stolenFirst << ": " << e.message;
   }
 }
 

@@ -305,8 +305,8 @@ TEST_F(NameListsTest, WarmAndParallelStartsGiveTheSameLists) {
   }
 }
 
-// Databases large enough to be read in several stretches, so that the
-// threads done with the small ones help to read them.
+// Databases large enough to be read in several parts, so that the threads
+// done with the small ones take parts of them from the task queue.
 TEST_F(NameListsTest, ParallelStartWithHelpGivesTheSameListsAsOneByOne) {
   std::mt19937 random(11);
   auto names = [&](int count) {
