@@ -32,6 +32,13 @@ TEST(OneBasedVectorTest, ElementsAreNumberedFromOneInTheStorage) {
          return n;
        },
        {"", "Ann"}},
+      {"grown from empty",
+       [] {
+         Names n;
+         n.resize(2, "-");
+         return n;
+       },
+       {"", "-", "-"}},
       {"grown keeps elements",
        [] {
          Names n{"Ann"};
