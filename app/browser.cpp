@@ -13,6 +13,7 @@
 #include "kit/additions.h"
 #include "kit/dos_file.h"
 #include "kit/fatal_error.h"
+#include "kit/one_based.h"
 #include "kit/screen_kit.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
@@ -54,8 +55,7 @@ const char* const kMenuHelp =
     "F1 (*)             this help||"
     "(*) added; VLXBROWSE_CLASSIC=1 turns them off.";
 
-const std::vector<std::string> MainMenuButtons = {
-    "",
+const OneBasedVector<std::string> MainMenuButtons = {
     "&Wrestler Database",
     "&Move Database",
     "M&anager Database",

@@ -40,12 +40,12 @@ void CheckListText(size_t size, const std::string& dataFile) {
   }
 }
 
-void CopyTextListRows(const TextList& table, std::vector<std::string>& lines) {
-  for (size_t k = 1; k < table.size(); ++k) lines[k].assign(table[k]);
+void CopyTextListRows(const TextList& table, OneBasedVector<std::string>& lines) {
+  for (size_t k = 1; k < table.size(); ++k) lines.storage()[k].assign(table[k]);
 }
 
 void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFile,
-                           const std::string& indexFile, const std::vector<int64_t>& offsets,
+                           const std::string& indexFile, const OneBasedVector<int64_t>& offsets,
                            int32_t count, TextList& lines) {
   reading.file = OpenDosFile(dataFile, OpenMode::kRead);
   const int64_t length = FileLength(reading.file);
@@ -60,7 +60,7 @@ void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFil
   lines.rows.assign(rows + 1, TextSpan());
   // Reading in offset order turns the reads into one forward pass over the
   // file; an index as built is in that order already.
-  if (!std::is_sorted(offsets.begin() + 1, offsets.begin() + 1 + static_cast<ptrdiff_t>(rows))) {
+  if (!std::is_sorted(offsets.begin(), offsets.begin() + static_cast<ptrdiff_t>(rows))) {
     std::vector<int32_t>& order = reading.order;
     order.resize(rows);
     std::iota(order.begin(), order.end(), 1);
@@ -80,7 +80,7 @@ void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFil
 // within it.
 void ReadFirstLinePart(FirstLineReading& reading, size_t p) {
   FirstLinePart& part = reading.parts[p];
-  const std::vector<int64_t>& offsets = *reading.offsets;
+  const OneBasedVector<int64_t>& offsets = *reading.offsets;
   LineWindow window;
   window.file = &reading.file;
   // The first part reads straight into the list's text, which has its
@@ -91,11 +91,10 @@ void ReadFirstLinePart(FirstLineReading& reading, size_t p) {
   }
   for (size_t i = part.first; i < part.last; ++i) {
     int32_t record = RecordAt(reading, i);
-    int64_t offset = offsets[static_cast<size_t>(record)];
+    int64_t offset = offsets[record];
     // A record far from the next one gets a small read instead of a block.
-    bool nextClose =
-        i + 1 < part.last && offsets[static_cast<size_t>(RecordAt(reading, i + 1))] - offset <
-                                 static_cast<int64_t>(kNameBlock);
+    bool nextClose = i + 1 < part.last &&
+                     offsets[RecordAt(reading, i + 1)] - offset < static_cast<int64_t>(kNameBlock);
     size_t begin = text.size();
     if (offset < 0 || !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, text)) {
       OffsetOutsideData(reading.indexFile, reading.file.dosPath, record);
@@ -127,7 +126,7 @@ void FinishFirstLineReading(FirstLineReading& reading) {
 }
 
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
-                          const std::vector<int64_t>& offsets, int32_t count, TextList& lines) {
+                          const OneBasedVector<int64_t>& offsets, int32_t count, TextList& lines) {
   FirstLineReading reading;
   StartFirstLineReading(reading, dataFile, indexFile, offsets, count, lines);
   RunTasks(reading.parts.size(), [&reading](size_t p) { ReadFirstLinePart(reading, p); });
@@ -135,8 +134,8 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
 }
 
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
-                          const std::vector<int64_t>& offsets, int32_t count,
-                          std::vector<std::string>& lines) {
+                          const OneBasedVector<int64_t>& offsets, int32_t count,
+                          OneBasedVector<std::string>& lines) {
   TextList table;
   ReadRecordFirstLines(dataFile, indexFile, offsets, count, table);
   CopyTextListRows(table, lines);

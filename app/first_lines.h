@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/dos_file.h"
+#include "kit/one_based.h"
 #include "kit/text_list.h"
 
 // The reserve made for each name before the names are read: memory reserved
@@ -17,18 +18,19 @@ constexpr int64_t kNameRoom = 64;
 
 // Names are kept as 32-bit spans of one text: a larger text ends the run.
 void CheckListText(size_t size, const std::string& dataFile);
-// lines[k] = table[k] for every row of table; lines has at least as many.
-void CopyTextListRows(const TextList& table, std::vector<std::string>& lines);
+// lines[k] = table[k] for every row of table past row 0; lines has at least
+// as many.
+void CopyTextListRows(const TextList& table, OneBasedVector<std::string>& lines);
 
 // lines[k] = the first line of record k for k = 1..count, each read at
 // offsets[k]; an offset with no data there ends the run with code 62 naming
-// the index file. lines has at least count + 1 elements.
+// the index file. lines has at least count elements.
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
-                          const std::vector<int64_t>& offsets, int32_t count,
-                          std::vector<std::string>& lines);
+                          const OneBasedVector<int64_t>& offsets, int32_t count,
+                          OneBasedVector<std::string>& lines);
 // The same lines as one text list: rows 1..count of lines.
 void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexFile,
-                          const std::vector<int64_t>& offsets, int32_t count, TextList& lines);
+                          const OneBasedVector<int64_t>& offsets, int32_t count, TextList& lines);
 
 // A part of the records in reading order, [first, last), and the text its
 // names were read into.
@@ -47,13 +49,13 @@ struct FirstLinePart {
 struct FirstLineReading {
   DosFile file;
   std::string indexFile;
-  const std::vector<int64_t>* offsets = nullptr;
+  const OneBasedVector<int64_t>* offsets = nullptr;
   std::vector<int32_t> order;  // the records in reading order; empty: record order
   TextList* lines = nullptr;
   std::vector<FirstLinePart> parts;
 };
 void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFile,
-                           const std::string& indexFile, const std::vector<int64_t>& offsets,
+                           const std::string& indexFile, const OneBasedVector<int64_t>& offsets,
                            int32_t count, TextList& lines);
 void ReadFirstLinePart(FirstLineReading& reading, size_t part);
 void FinishFirstLineReading(FirstLineReading& reading);

@@ -35,7 +35,7 @@ struct ScriptRun {
   TextFile& layoutFile;
   const std::string& layoutPath;
   const RecordLayout& layout;
-  const std::vector<std::string>& values;
+  const OneBasedVector<std::string>& values;
   TextFile* output;
   std::vector<ShownValue>* shown;
   int64_t linesRead = 0;
@@ -104,7 +104,7 @@ void RunLineBlock(ScriptRun& run, const std::string& line) {
       continue;
     }
     std::string label = ExpandTabs(next);
-    const std::string& value = run.values[static_cast<size_t>(i - 1)];
+    const std::string& value = run.values[i];
     Write(run, label, false);
     PadTo(run, kLabelValueColumn);
     Write(run, "[ " + value + " ]", true);
@@ -167,7 +167,7 @@ void RunFieldBlock(ScriptRun& run, const std::string& line, double fieldNumber) 
   field.valid = fieldNumber >= 1 && fieldNumber <= lines;
   if (field.valid) {
     field.number = static_cast<int32_t>(fieldNumber);
-    field.value = run.values[static_cast<size_t>(fieldNumber) - 1];
+    field.value = run.values[field.number];
     field.bitsKnown = FieldBits(field.value, field.bits);
     Write(run, line + " [" + field.value + "]", true);
     if (run.shown) {
@@ -325,9 +325,9 @@ TextFile OpenRecordData(const std::string& dataPath, const RecordLayout& layout,
   return data;
 }
 
-std::vector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& layout,
-                                          const std::string& dataPath, int32_t recordNumber) {
-  std::vector<std::string> values;
+OneBasedVector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& layout,
+                                             const std::string& dataPath, int32_t recordNumber) {
+  OneBasedVector<std::string> values;
   for (int32_t i = 1; i <= layout.linesPerRecord; ++i) {
     if (AtTextEnd(data)) {
       FatalErrorReport(kInputPastEnd, dataPath + " ends at line " + WholeText(i) + " of " +
@@ -354,14 +354,14 @@ void RunScript(ScriptRun& run) {
 }  // namespace
 
 void RunDisplayScript(TextFile& layoutFile, const std::string& layoutPath,
-                      const RecordLayout& layout, const std::vector<std::string>& values,
+                      const RecordLayout& layout, const OneBasedVector<std::string>& values,
                       TextFile& output) {
   ScriptRun run{layoutFile, layoutPath, layout, values, &output, nullptr};
   RunScript(run);
 }
 
 void ListShownValues(TextFile& layoutFile, const std::string& layoutPath,
-                     const RecordLayout& layout, const std::vector<std::string>& values,
+                     const RecordLayout& layout, const OneBasedVector<std::string>& values,
                      std::vector<ShownValue>& shown) {
   ScriptRun run{layoutFile, layoutPath, layout, values, nullptr, &shown};
   RunScript(run);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/one_based.h"
 #include "kit/text_file.h"
 
 // The three header lines of a layout file.
@@ -46,16 +47,17 @@ TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout);
 // file that ends before it ends the run with code 62.
 TextFile OpenRecordData(const std::string& dataPath, const RecordLayout& layout,
                         int32_t recordNumber);
-// The next L lines of an open data file, each trimmed of blanks at both ends.
-std::vector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& layout,
-                                          const std::string& dataPath, int32_t recordNumber);
+// The next L lines of an open data file as values 1..L, each trimmed of blanks
+// at both ends.
+OneBasedVector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& layout,
+                                             const std::string& dataPath, int32_t recordNumber);
 
 // Runs the display script of an open layout file (at its first script line)
 // over the record values v(1)..v(L) and writes the record text to output.
 // Faults of the script are written into the text as one line naming the
 // layout file, its line and the fault.
 void RunDisplayScript(TextFile& layoutFile, const std::string& layoutPath,
-                      const RecordLayout& layout, const std::vector<std::string>& values,
+                      const RecordLayout& layout, const OneBasedVector<std::string>& values,
                       TextFile& output);
 
 // One value the record text shows: a field block's value, a line block's
@@ -70,7 +72,7 @@ struct ShownValue {
 // Walks the display script as RunDisplayScript does and lists, in script
 // order, what the record text would show, instead of writing it.
 void ListShownValues(TextFile& layoutFile, const std::string& layoutPath,
-                     const RecordLayout& layout, const std::vector<std::string>& values,
+                     const RecordLayout& layout, const OneBasedVector<std::string>& values,
                      std::vector<ShownValue>& shown);
 
 // A record ready to be written: its layout file open at the script, and its
@@ -79,7 +81,7 @@ struct RecordSource {
   std::string layoutPath;
   RecordLayout layout;
   TextFile layoutFile;
-  std::vector<std::string> values;
+  OneBasedVector<std::string> values;
 };
 // Reads the layout header and record recordNumber of dataDirectory + the
 // layout's data file name (the directory ends with its separator).

@@ -88,7 +88,7 @@ struct ListLoad {
 void IndexDatabase(int32_t database, ListLoad& load) {
   const DatabaseFiles& files = DatabaseTable(database);
   int32_t count = ReadRecordCount(files.dataFile);
-  std::vector<int64_t>& offsets = load.set.RecordOffsetList;
+  OneBasedVector<int64_t>& offsets = load.set.RecordOffsetList;
   // The names are read into the list's own text, in record order; sorting
   // then puts only their spans in list order.
   TextList& names = load.set.RecordNameList;
@@ -100,7 +100,7 @@ void IndexDatabase(int32_t database, ListLoad& load) {
     LoadRecordIndex(files.indexFile, offsets);
   }
   // A record without an index entry has no place to be read from.
-  load.listed = std::min(count, static_cast<int32_t>(offsets.size()) - 1);
+  load.listed = std::min(count, offsets.count());
   if (!load.built) {
     StartFirstLineReading(load.reading, files.dataFile, files.indexFile, offsets, load.listed,
                           names);
@@ -126,14 +126,14 @@ void SortDatabaseList(int32_t database, ListLoad& load) {
     }
   }
 
-  std::vector<int32_t>& at = set.RecordNumberList;
-  at.reserve(rows);
-  SortTextListRows(names, capacity, at);
-  at.resize(rows, 0);
+  OneBasedVector<int32_t>& at = set.RecordNumberList;
+  at.reserve(capacity + 2);
+  SortTextListRows(names, capacity, at.storage());
+  at.resize(capacity + 2, 0);
   for (int32_t row = 1; row <= capacity; ++row) {
-    if (at[static_cast<size_t>(row)] > listed) at[static_cast<size_t>(row)] = 0;
+    if (at[row] > listed) at[row] = 0;
   }
-  set.RecordOffsetList.resize(rows, 0);
+  set.RecordOffsetList.resize(capacity + 2, 0);
   set.capacity = capacity;
   listSets[database] = std::move(set);
 }
@@ -168,7 +168,7 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
   }
 }
 
-// The lists of the given databases side by side, those with the longest
+// The lists of the given databases in parallel, those with the longest
 // records, which have the most to read, first. Every database is loaded
 // before a failure is passed on: that of the first database in menu order
 // that failed, as a start one database at a time would meet it.

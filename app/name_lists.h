@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "kit/one_based.h"
 #include "kit/text_list.h"
 
-// One database's list set. Rows are 1-based; the vectors hold rows 0..N+2.
+// One database's list set. Rows are 1-based and there are N + 2 of them:
+// the two rows past N are the ones the choice menu may write.
 struct RecordListSet {
-  int32_t capacity = 0;                   // N
-  TextList RecordNameList;                // display names, sorted (rows 1..N)
-  std::vector<int32_t> RecordNumberList;  // record number behind each row, 0 = none
-  std::vector<int64_t> RecordOffsetList;  // data-file offset of record k
+  int32_t capacity = 0;                      // N
+  TextList RecordNameList;                   // display names, sorted (rows 1..N)
+  OneBasedVector<int32_t> RecordNumberList;  // record number behind each row, 0 = none
+  OneBasedVector<int64_t> RecordOffsetList;  // data-file offset of record k
 };
 
 // The capacities of the wrestler, move and manager lists, from "data\vlx.inf";

@@ -176,25 +176,27 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
 }  // namespace
 
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
-                      std::vector<int64_t>& offsets, const std::string& indexFile,
+                      OneBasedVector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, TextList& firstLines) {
-  BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, &firstLines);
+  BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, &firstLines);
 }
 
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
-                      std::vector<int64_t>& offsets, const std::string& indexFile,
-                      int32_t headerLines, std::vector<std::string>* firstLines) {
+                      OneBasedVector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, OneBasedVector<std::string>* firstLines) {
   if (firstLines == nullptr) {
-    BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, nullptr);
+    BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, nullptr);
     return;
   }
   TextList table;
-  BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, &table);
-  firstLines->assign(table.size(), std::string());
+  BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, &table);
+  firstLines->assign(offsets.count(), std::string());
   CopyTextListRows(table, *firstLines);
 }
 
-void LoadRecordIndex(const std::string& indexFile, std::vector<int64_t>& offsets) {
+void LoadRecordIndex(const std::string& indexFile, OneBasedVector<int64_t>& entries) {
+  // The scan appends to the storage itself, whose element 0 it sets first.
+  std::vector<int64_t>& offsets = entries.storage();
   LineScanner index = OpenLineScanner(indexFile);
   offsets.assign(1, 0);
   char byte;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/one_based.h"
 #include "kit/text_list.h"
 
 // Record numbers are 16-bit, so no database lists more records.
@@ -19,21 +20,21 @@ constexpr int32_t kMaxIndexEntries = kMaxRecords;
 // file after its header lines and writes the index file (under a temporary
 // name, renamed into place when complete). Only complete records (all their
 // lines present before the end of data) get an entry. offsets ends up with
-// exactly one element more than the entries kept.
+// exactly the entries kept.
 // With firstLines, also gives firstLines[k] = the first line of record k for
 // the entries kept, as a line read at offsets[k] would return it.
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
-                      std::vector<int64_t>& offsets, const std::string& indexFile,
-                      int32_t headerLines, std::vector<std::string>* firstLines = nullptr);
+                      OneBasedVector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, OneBasedVector<std::string>* firstLines = nullptr);
 // BuildRecordIndex giving the first lines as one text list (rows 1..entries
 // kept), so that reading them costs no allocation per line.
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
-                      std::vector<int64_t>& offsets, const std::string& indexFile,
+                      OneBasedVector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, TextList& firstLines);
 
-// Fills offsets[1..] from the index file's lines (offsets.size() - 1 entries
+// Fills offsets[1..] from the index file's lines (offsets.count() entries
 // afterwards); a number no data file can hold becomes -1.
-void LoadRecordIndex(const std::string& indexFile, std::vector<int64_t>& offsets);
+void LoadRecordIndex(const std::string& indexFile, OneBasedVector<int64_t>& offsets);
 
 // The name an index is written under until it is complete: same directory,
 // never the index file's own name.

@@ -21,7 +21,7 @@ namespace {
 // The index build reads chunks that stay in the processor's cache; the
 // search reads larger ones so that a chunk's overlap costs little.
 constexpr int64_t kIndexChunkBytes = int64_t{1} << 16;
-// The index build scans parts of the text side by side.
+// The index build scans parts of the text in parallel.
 constexpr int64_t kPartBytes = int64_t{4} << 20;
 constexpr size_t kMostWorkers = 8;
 constexpr int64_t kChunkBytes = int64_t{1} << 20;
@@ -33,7 +33,7 @@ int64_t ReadAt(DosFile& file, int64_t offset, uint8_t* buffer, int64_t size) {
 }
 
 // The line starts found in one part of the text, in order. A block of text
-// may add up to 64 entries, so that much room is kept free.
+// may add up to 64 entries, so that much spare capacity is kept.
 struct LineStarts {
   std::vector<uint32_t> entries = std::vector<uint32_t>(4096);
   size_t used = 0;

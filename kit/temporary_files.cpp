@@ -24,7 +24,7 @@ struct TemporarySlot {
 };
 
 TemporarySlot slots[kSlots];
-// Threads building indexes side by side register at once; the handlers only read.
+// Threads building indexes in parallel register concurrently; the handlers only read.
 std::mutex slotsLock;
 // Set once the run is ending; lock-free, so a handler may set it.
 std::atomic<bool> ending{false};

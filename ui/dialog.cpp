@@ -30,15 +30,15 @@ const char kHelpClosing[] = "Any key closes this window.";
 struct ButtonRow {
   int32_t count = 0;
   int32_t free = 0;
-  std::vector<int32_t> members;
+  OneBasedVector<int32_t> members;
 };
 
 struct DialogLayout {
   int32_t left = 0;
   int32_t width = 0;
-  std::vector<ButtonRow> rows;     // rows[1..R]; rows[0] is the row before the first
-  std::vector<int32_t> buttonRow;  // per button 1..count
-  std::vector<int32_t> buttonColumn;
+  std::vector<ButtonRow> rows;        // rows[1..R]; rows[0] is the row before the first
+  OneBasedVector<int32_t> buttonRow;  // per button 1..count
+  OneBasedVector<int32_t> buttonColumn;
 };
 
 int32_t CellWidth(const std::string& text) {
@@ -55,8 +55,8 @@ bool TryLayout(int32_t longest, const std::vector<ButtonDescription>& buttons,
   layout.left = (80 - layout.width) / 2;
   const int32_t rowWidth = layout.width - 4;
   layout.rows.assign(1, ButtonRow{});
-  layout.buttonRow.assign(static_cast<size_t>(count) + 1, 0);
-  layout.buttonColumn.assign(static_cast<size_t>(count) + 1, 0);
+  layout.buttonRow.assign(count, 0);
+  layout.buttonColumn.assign(count, 0);
   size_t r = 0;
   int32_t free = 0;
   auto openRow = [&]() {
@@ -84,8 +84,8 @@ bool TryLayout(int32_t longest, const std::vector<ButtonDescription>& buttons,
         ButtonRow& row = layout.rows[r];
         ++row.count;
         row.members.push_back(i);
-        layout.buttonRow[static_cast<size_t>(i)] = static_cast<int32_t>(r);
-        layout.buttonColumn[static_cast<size_t>(i)] = layout.left + 3 + (rowWidth - free);
+        layout.buttonRow[i] = static_cast<int32_t>(r);
+        layout.buttonColumn[i] = layout.left + 3 + (rowWidth - free);
         free -= c;
         break;
       }
@@ -103,10 +103,10 @@ void AlignRows(DialogLayout& layout) {
       for (int32_t m = 2; m <= row.count; ++m) {
         int32_t shift = (m - 1) * gap;
         if (m == row.count) shift += row.free % (row.count - 1);
-        layout.buttonColumn[static_cast<size_t>(row.members[static_cast<size_t>(m - 1)])] += shift;
+        layout.buttonColumn[row.members[m]] += shift;
       }
     } else if (row.count == 1 && state.CentreSingleButtons) {
-      layout.buttonColumn[static_cast<size_t>(row.members[0])] += ToInt32(row.free / 2.0);
+      layout.buttonColumn[row.members[1]] += ToInt32(row.free / 2.0);
     }
   }
 }
@@ -122,20 +122,19 @@ std::string WrapDialogText(const std::string& text) {
   return wrapped;
 }
 
-void CheckTableArgument(size_t size, int32_t count, const char* name) {
-  if (count < 0 || size <= static_cast<size_t>(count)) {
+void CheckTableArgument(int32_t size, int32_t count, const char* name) {
+  if (count < 0 || size < count) {
     FatalErrorReport(kIndexOutOfRange, std::string("dialog: the ") + name + " table has no entry " +
                                            std::to_string(count));
   }
 }
 
 bool Focused() {
-  return state.FocusedButton >= 1 &&
-         state.FocusedButton <= static_cast<int32_t>(state.ButtonTable.size());
+  return state.FocusedButton >= 1 && state.FocusedButton <= state.ButtonTable.count();
 }
 
 const DialogButton& Entry(int32_t number) {
-  return state.ButtonTable[static_cast<size_t>(number - 1)];
+  return state.ButtonTable[number];
 }
 
 void MoveFocus(int32_t to) {
@@ -148,7 +147,7 @@ void MoveFocus(int32_t to) {
 
 // The entry a navigation key moves the focus to, or 0 for any other key.
 int32_t NavigationTarget(const std::string& key) {
-  const int32_t last = static_cast<int32_t>(state.ButtonTable.size());
+  const int32_t last = state.ButtonTable.count();
   const int32_t next = state.FocusedButton % last + 1;
   const int32_t previous = state.FocusedButton == 1 ? last : state.FocusedButton - 1;
   if (key == "\t" || key == ExtendedKey(Scan::kRight) || key == ExtendedKey(Scan::kDown)) {
@@ -166,11 +165,11 @@ int32_t NavigationTarget(const std::string& key) {
 }  // namespace
 
 std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
-                            const std::vector<std::string>& buttons, int32_t saveScreen) {
-  CheckTableArgument(buttons.size(), count, "button");
+                            const OneBasedVector<std::string>& buttons, int32_t saveScreen) {
+  CheckTableArgument(buttons.count(), count, "button");
   std::vector<ButtonDescription> described;
   for (int32_t i = 1; i <= count; ++i) {
-    const std::string& button = buttons[static_cast<size_t>(i)];
+    const std::string& button = buttons[i];
     size_t amp = button.find('&');
     if (amp == std::string::npos) {
       SetColour(kLightGrey, kBlack);
@@ -231,7 +230,7 @@ std::string RunDialog(const std::string& text, const std::vector<ButtonDescripti
       kDialogStyle, wrapped, "");
   for (size_t i = 0; i < buttons.size(); ++i) {
     const ButtonDescription& button = buttons[i];
-    const size_t at = i + 1;
+    const int32_t at = static_cast<int32_t>(i) + 1;
     int32_t row = top + textRows + 2 * (layout.buttonRow[at] - 1);
     ButtonDescription shown = button;
     shown.text = RemoveCharacter(button.text, '~');
@@ -264,13 +263,13 @@ void PlaceButton(int32_t row, int32_t column, const ButtonDescription& button) {
                      .right = column + length + 2,
                      .row = row,
                      .hotString = button.hotString};
-  if (static_cast<int32_t>(state.ButtonTable.size()) >= kButtonTableSize) {
+  if (state.ButtonTable.count() >= kButtonTableSize) {
     SoundTone(800, 100);
-    state.ButtonTable.back() = entry;
+    state.ButtonTable[kButtonTableSize] = entry;
   } else {
     state.ButtonTable.push_back(entry);
   }
-  const int32_t number = static_cast<int32_t>(state.ButtonTable.size());
+  const int32_t number = state.ButtonTable.count();
 
   const int32_t background =
       state.FocusedButton == number ? kFocusBackground : state.ButtonBackground;
@@ -308,7 +307,7 @@ std::string PollDialogInput(bool keyWaiting, std::string key) {
   int16_t row = 0, column = 0, presses = 0;
   GetLastPress(row, column, presses);
   if (AdditionsOn() && key == kEscapeKey && state.EscapeButton > 0 &&
-      state.EscapeButton <= static_cast<int32_t>(state.ButtonTable.size())) {
+      state.EscapeButton <= state.ButtonTable.count()) {
     state.LastChosenButton = state.EscapeButton;
     return Entry(state.EscapeButton).hotString;
   }
@@ -331,12 +330,12 @@ std::string PollDialogInput(bool keyWaiting, std::string key) {
 }
 
 std::string MatchButton(int32_t row, int32_t column, int16_t code) {
-  for (size_t i = 0; i < state.ButtonTable.size(); ++i) {
+  for (int32_t i = 1; i <= state.ButtonTable.count(); ++i) {
     const DialogButton& entry = state.ButtonTable[i];
     bool hit = code == 0 ? row == entry.row && entry.left <= column && column <= entry.right
                          : code == entry.code || code == entry.altCode;
     if (hit) {
-      state.LastChosenButton = static_cast<int32_t>(i) + 1;
+      state.LastChosenButton = i;
       return entry.hotString;
     }
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/one_based.h"
 #include "ui/screen.h"
 
 // One entry of the button table: what chooses it and where its cells are.
@@ -23,10 +24,10 @@ struct DialogButton {
 constexpr int32_t kButtonTableSize = 20;
 
 // The dialog module's state, kept for the whole run and changed only by the
-// dialog operations: the table (entry n at index n - 1), the focused entry
+// dialog operations: the table (entries 1..n), the focused entry
 // (0 = none), the layout switches, the last choice and the library settings.
 struct DialogState {
-  std::vector<DialogButton> ButtonTable;
+  OneBasedVector<DialogButton> ButtonTable;
   int32_t FocusedButton = 0;
   bool KeepFocus = false;
   bool CentreSingleButtons = false;
@@ -65,9 +66,9 @@ struct DialogOptions {
 // The help lines of the next dialogs' F1 (empty: F1 does nothing).
 void SetDialogHelpText(const std::string& lines);
 
-// buttons[1..count] are the button texts (element 0 unused).
+// buttons[1..count] are the button texts.
 std::string RunButtonDialog(int32_t top, const std::string& text, int32_t count,
-                            const std::vector<std::string>& buttons, int32_t saveScreen);
+                            const OneBasedVector<std::string>& buttons, int32_t saveScreen);
 void ShowMessage(const std::string& text);
 void ShowMessageAt(int32_t top, const std::string& text);
 std::string RunDialog(const std::string& text, const std::vector<ButtonDescription>& buttons,

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "kit/fatal_error.h"
+#include "kit/one_based.h"
 #include "kit/parallel.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-std::vector<int64_t> Entries(const std::vector<int64_t>& offsets) {
-  return std::vector<int64_t>(offsets.begin() + 1, offsets.end());
+std::vector<int64_t> Entries(const OneBasedVector<int64_t>& offsets) {
+  return std::vector<int64_t>(offsets.begin(), offsets.end());
 }
 
 struct BuildCase {
@@ -61,11 +62,11 @@ TEST(BuildRecordIndex, WritesOneLinePerCompleteRecord) {
     SCOPED_TRACE(c.what);
     TempWorkDir dir;
     WriteFileBytes("data/t.dat", c.data);
-    std::vector<int64_t> offsets;
+    OneBasedVector<int64_t> offsets;
     BuildRecordIndex("data\\t.dat", c.linesPerRecord, offsets, "data\\t.idx", 1);
     EXPECT_EQ(ReadFileBytes("data/t.idx"), c.index);
     EXPECT_EQ(Entries(offsets), c.entries);
-    EXPECT_EQ(offsets.at(0), 0);
+    EXPECT_EQ(offsets.storage().at(0), 0);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"), {}), 2)
         << "nothing but the data file and its index";
   }
@@ -98,7 +99,7 @@ TEST(BuildRecordIndex, AgreesWithLineReadsOnLargeRandomFiles) {
     if (round % 3 == 0) data[data.size() - 1 - random() % 1000] = 0x1A;
     WriteFileBytes("data/t.dat", data);
     int32_t lines = 1 + static_cast<int32_t>(random() % 5);
-    std::vector<int64_t> offsets;
+    OneBasedVector<int64_t> offsets;
     BuildRecordIndex("data\\t.dat", lines, offsets, "data\\t.idx", 1);
     std::vector<int64_t> expected = ReferenceOffsets("data\\t.dat", lines);
     std::string index;
@@ -119,7 +120,7 @@ TEST(BuildRecordIndex, LineEndAcrossReadBoundaries) {
       std::string data = "1\r\n" + std::string(block - 5 + shift, 'a') + "\r\nb\r\n";
       data += "c\r\nd\r\n";
       WriteFileBytes("data/t.dat", data);
-      std::vector<int64_t> offsets;
+      OneBasedVector<int64_t> offsets;
       BuildRecordIndex("data\\t.dat", 2, offsets, "data\\t.idx", 1);
       std::vector<int64_t> expected = ReferenceOffsets("data\\t.dat", 2);
       EXPECT_EQ(Entries(offsets), expected) << "block " << block << " shift " << shift;
@@ -129,7 +130,7 @@ TEST(BuildRecordIndex, LineEndAcrossReadBoundaries) {
 
 TEST(BuildRecordIndex, MissingFilesEndTheRunNamingThem) {
   TempWorkDir dir;
-  std::vector<int64_t> offsets;
+  OneBasedVector<int64_t> offsets;
   FatalError e =
       CatchFatal([&] { BuildRecordIndex("data\\none.dat", 2, offsets, "data\\none.idx", 1); });
   EXPECT_EQ(e.status, kPathNotFound);
@@ -154,7 +155,7 @@ TEST(BuildRecordIndex, IndexAppearsOnlyWhenComplete) {
   EXPECT_EQ(TemporaryIndexName("data\\t.idx").rfind("data\\", 0), 0u) << "same directory";
   EXPECT_NE(TemporaryIndexName("data\\t.idx"), "data\\t.idx");
   std::string temporary = "data/" + TemporaryIndexName("data\\t.idx").substr(5);
-  std::vector<int64_t> offsets;
+  OneBasedVector<int64_t> offsets;
   WriteFileBytes("data/t.dat", "2\r\nA\r\nx\r\nB\r\ny\r\n");
   BuildRecordIndex("data\\t.dat", 2, offsets, "data\\t.idx", 1);
   EXPECT_EQ(ReadFileBytes("data/t.idx"), " 3 \r\n 9 \r\n");
@@ -191,7 +192,7 @@ TEST(LoadRecordIndex, ReadsOneNumberPerEntry) {
     SCOPED_TRACE(testing::PrintToString(c.index));
     TempWorkDir dir;
     WriteFileBytes("data/t.idx", c.index);
-    std::vector<int64_t> offsets{99, 99, 99};
+    OneBasedVector<int64_t> offsets{99, 99, 99};
     LoadRecordIndex("data\\t.idx", offsets);
     EXPECT_EQ(Entries(offsets), c.entries);
   }
@@ -237,17 +238,17 @@ TEST(LoadRecordIndex, AgreesWithTheNumberRulesOnRandomFiles) {
     while (index.size() < size) index += pieces[random() % std::size(pieces)];
     if (round % 5 == 4) index[random() % index.size()] = '\x1A';
     WriteFileBytes("data/t.idx", index);
-    std::vector<int64_t> offsets;
+    OneBasedVector<int64_t> offsets;
     LoadRecordIndex("data\\t.idx", offsets);
     ASSERT_EQ(Entries(offsets), ReferenceEntries(index)) << "round " << round;
   }
 }
 
-// The reading in parts: some parts read first from the back on this thread,
-// then the rest on several threads side by side; the failure raised is that
-// of the first part in reading order.
-void ReadFirstLinesWithHelpers(const std::vector<int64_t>& offsets, int32_t count, TextList& lines,
-                               int helpedFirst, int helpers) {
+// The reading in parts, in an order work stealing may give it: some parts
+// taken first from the back on this thread, then the rest by worker threads
+// in parallel; the failure raised is that of the first part in reading order.
+void ReadFirstLinesStolenFirst(const OneBasedVector<int64_t>& offsets, int32_t count,
+                               TextList& lines, int stolenFirst, int workers) {
   FirstLineReading reading;
   StartFirstLineReading(reading, "data\\t.dat", "data\\t.idx", offsets, count, lines);
   const size_t parts = reading.parts.size();
@@ -255,9 +256,9 @@ void ReadFirstLinesWithHelpers(const std::vector<int64_t>& offsets, int32_t coun
   auto read = [&](size_t p) {
     failures[p] = CaptureFailure([&] { ReadFirstLinePart(reading, p); });
   };
-  const size_t fromBack = std::min(static_cast<size_t>(helpedFirst), parts);
+  const size_t fromBack = std::min(static_cast<size_t>(stolenFirst), parts);
   for (size_t k = 0; k < fromBack; ++k) read(parts - 1 - k);
-  RunTasks(parts - fromBack, read, {static_cast<size_t>(helpers) + 1});
+  RunTasks(parts - fromBack, read, {static_cast<size_t>(workers) + 1});
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -266,7 +267,7 @@ void ReadFirstLinesWithHelpers(const std::vector<int64_t>& offsets, int32_t coun
 
 // Names read at random offsets of a file larger than the blocks it is read
 // through, some lines running across a block's end, in and out of order, by
-// one thread and by several side by side.
+// one thread and by several in parallel.
 TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
   std::mt19937 random(4);
   TempWorkDir dir;
@@ -276,65 +277,67 @@ TEST(ReadRecordFirstLines, AgreesWithLinesReadAtEachOffset) {
       "cd";
   while (data.size() < (size_t{13} << 20)) data += alphabet[random() % (sizeof alphabet - 1)];
   WriteFileBytes("data/t.dat", data);
-  std::vector<int64_t> offsets{0};
+  std::vector<int64_t> offsets;
   for (int64_t block = int64_t{1} << 16; block < static_cast<int64_t>(data.size());
        block += int64_t{1} << 21) {
     for (int64_t d = -6; d < 3; ++d) offsets.push_back(block + d);
   }
   for (int k = 0; k < 6000; ++k) offsets.push_back(static_cast<int64_t>(random() % data.size()));
-  std::vector<int64_t> kept{0};
-  for (size_t k = 1; k < offsets.size(); ++k) {
-    if (data[static_cast<size_t>(offsets[k])] != '\x1A') kept.push_back(offsets[k]);
+  OneBasedVector<int64_t> kept;
+  for (int64_t offset : offsets) {
+    if (data[static_cast<size_t>(offset)] != '\x1A') kept.push_back(offset);
   }
   for (bool ordered : {true, false}) {
-    if (ordered) std::sort(kept.begin() + 1, kept.end());
-    if (!ordered) std::shuffle(kept.begin() + 1, kept.end(), random);
-    const auto count = static_cast<int32_t>(kept.size()) - 1;
-    std::vector<std::string> expected(kept.size());
+    if (ordered) std::sort(kept.begin(), kept.end());
+    if (!ordered) std::shuffle(kept.begin(), kept.end(), random);
+    const int32_t count = kept.count();
+    OneBasedVector<std::string> expected(count);
     for (int32_t k = 1; k <= count; ++k) {
       expected[k] = data.substr(static_cast<size_t>(kept[k]), 1000);
       expected[k] = expected[k].substr(0, expected[k].find_first_of(std::string("\r\x1A")));
     }
-    std::vector<std::string> lines(kept.size(), "old");
+    OneBasedVector<std::string> lines(count, "old");
+    lines.storage()[0] = "old";
     ReadRecordFirstLines("data\\t.dat", "data\\t.idx", kept, count, lines);
-    EXPECT_EQ(lines[0], "old");
-    lines[0] = "";
-    ASSERT_EQ(lines, expected) << "ordered " << ordered;
+    EXPECT_EQ(lines.storage()[0], "old");
+    lines.storage()[0] = "";
+    ASSERT_EQ(lines.storage(), expected.storage()) << "ordered " << ordered;
     const struct {
-      int helpedFirst;
-      int helpers;
-    } helps[] = {{0, 0}, {5, 0}, {100, 0}, {0, 2}, {1, 7}};
-    for (const auto& help : helps) {
+      int stolenFirst;
+      int workers;
+    } runs[] = {{0, 0}, {5, 0}, {100, 0}, {0, 2}, {1, 7}};
+    for (const auto& run : runs) {
       TextList list;
-      ReadFirstLinesWithHelpers(kept, count, list, help.helpedFirst, help.helpers);
-      ASSERT_EQ(TextListRows(list), expected)
-          << "ordered " << ordered << " helped " << help.helpedFirst << "+" << help.helpers;
+      ReadFirstLinesStolenFirst(kept, count, list, run.stolenFirst, run.workers);
+      ASSERT_EQ(TextListRows(list), expected.storage())
+          << "ordered " << ordered << " stolen " << run.stolenFirst << "+" << run.workers;
     }
   }
 }
 
-// With several threads reading, more than one stretch may meet a bad entry:
+// With several threads reading, more than one part may meet a bad entry:
 // the one reported is the one a single reader would have met first.
 TEST(ReadRecordFirstLines, ReportsTheFirstBadEntryInReadingOrder) {
   TempWorkDir dir;
   std::string data(size_t{13} << 20, 'n');
   for (size_t at = 99; at < data.size(); at += 100) data[at] = '\r';
-  std::vector<int64_t> offsets{0};
+  OneBasedVector<int64_t> offsets;
   for (int64_t at = 0; at < static_cast<int64_t>(data.size()); at += 100) offsets.push_back(at);
+  const int32_t count = offsets.count();
   // A 1Ah where a record should start means no record is there.
-  for (size_t record : {offsets.size() / 2, offsets.size() - 2}) {
+  for (int32_t record : {(count + 1) / 2, count - 1}) {
     data[static_cast<size_t>(offsets[record])] = '\x1A';
   }
   WriteFileBytes("data/t.dat", data);
-  const auto count = static_cast<int32_t>(offsets.size()) - 1;
-  const std::string first = "record " + std::to_string(offsets.size() / 2) + " ";
-  // Helped first, the later bad entry is met before the earlier one.
-  for (int helpedFirst : {0, 2, 100}) {
+  const std::string first = "record " + std::to_string((count + 1) / 2) + " ";
+  // With parts stolen from the back first, the later bad entry is met before
+  // the earlier one.
+  for (int stolenFirst : {0, 2, 100}) {
     TextList list;
     FatalError e =
-        CatchFatal([&] { ReadFirstLinesWithHelpers(offsets, count, list, helpedFirst, 0); });
+        CatchFatal([&] { ReadFirstLinesStolenFirst(offsets, count, list, stolenFirst, 0); });
     EXPECT_EQ(e.status, kInputPastEnd);
-    EXPECT_NE(e.message.find(first), std::string::npos) << helpedFirst << ": " << e.message;
+    EXPECT_NE(e.message.find(first), std::string::npos) << stolenFirst << ": " << e.message;
   }
 }
 

@@ -184,8 +184,7 @@ TEST(SortRecordRows, RealisticGamesLeaveTiesWhereTheExchangeSortLeavesThem) {
     const std::vector<std::string> listed = TextListRows(set.RecordNameList);
     EXPECT_EQ(std::vector<std::string>(listed.begin() + 1, listed.begin() + n + 1),
               std::vector<std::string>(names.begin() + 1, names.end()));
-    EXPECT_EQ(std::vector<int32_t>(set.RecordNumberList.begin() + 1,
-                                   set.RecordNumberList.begin() + n + 1),
+    EXPECT_EQ(std::vector<int32_t>(set.RecordNumberList.begin(), set.RecordNumberList.begin() + n),
               std::vector<int32_t>(numbers.begin() + 1, numbers.end()));
   }
   ResetDatabaseLists();
@@ -250,7 +249,7 @@ class NameListsTest : public testing::Test {
   }
   static std::vector<int32_t> Numbers(int32_t database) {
     const RecordListSet& set = DatabaseListSet(database);
-    return {set.RecordNumberList.begin() + 1, set.RecordNumberList.begin() + 1 + set.capacity};
+    return {set.RecordNumberList.begin(), set.RecordNumberList.begin() + set.capacity};
   }
 
   TempWorkDir dir_;
@@ -276,14 +275,14 @@ TEST_F(NameListsTest, BuildsAllSixListSets) {
     EXPECT_EQ(Names(e.database), e.names);
     EXPECT_EQ(Numbers(e.database), e.numbers);
     EXPECT_EQ(set.RecordNameList.size(), static_cast<size_t>(set.capacity) + 3);
-    EXPECT_EQ(set.RecordNumberList.size(), static_cast<size_t>(set.capacity) + 3);
+    EXPECT_EQ(set.RecordNumberList.count(), set.capacity + 2);
     EXPECT_TRUE(
         std::filesystem::exists(std::string("data/") + DatabaseTable(e.database).key + ".idx"));
   }
   // 120 lines per wrestler record: "Zed" record at 3, each record 3 + 119 field lines.
   EXPECT_EQ(ReadFileBytes("data/wrestlrs.idx").substr(0, 5), " 3 \r\n");
   EXPECT_EQ(ReadFileBytes("data/managers.idx"), "");
-  EXPECT_EQ(DatabaseListSet(2).RecordOffsetList.at(1), 3);
+  EXPECT_EQ(DatabaseListSet(2).RecordOffsetList.storage().at(1), 3);
   EXPECT_EQ(RecordForRow(1, 1), 0);
   EXPECT_EQ(RecordForRow(1, 3), 3);
   EXPECT_EQ(RecordForRow(1, 6), 0);
@@ -306,8 +305,8 @@ TEST_F(NameListsTest, WarmAndParallelStartsGiveTheSameLists) {
   }
 }
 
-// Databases large enough to be read in several stretches, so that the
-// threads done with the small ones help to read them.
+// Databases large enough to be read in several parts, so that the threads
+// done with the small ones take parts of them from the task queue.
 TEST_F(NameListsTest, ParallelStartWithHelpGivesTheSameListsAsOneByOne) {
   std::mt19937 random(11);
   auto names = [&](int count) {

@@ -11,6 +11,7 @@
 #include "app/database_files.h"
 #include "app/name_lists.h"
 #include "kit/fatal_error.h"
+#include "kit/one_based.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -26,14 +27,16 @@ std::string HostName(const char* dosName, bool upperCase) {
 }
 
 void CheckIndexRoundTrip(const std::string& dataFile, int32_t linesPerRecord) {
-  std::vector<int64_t> built;
-  std::vector<std::string> firstLines;
+  OneBasedVector<int64_t> built;
+  OneBasedVector<std::string> firstLines;
   BuildRecordIndex(dataFile, linesPerRecord, built, "data\\check.idx", 1, &firstLines);
-  std::vector<int64_t> loaded;
+  OneBasedVector<int64_t> loaded;
   LoadRecordIndex("data\\check.idx", loaded);
-  if (loaded != built || firstLines.size() != built.size()) std::abort();
-  const int32_t count = static_cast<int32_t>(built.size()) - 1;
-  std::vector<std::string> lines(built.size());
+  if (loaded.storage() != built.storage() || firstLines.count() != built.count()) {
+    std::abort();
+  }
+  const int32_t count = built.count();
+  OneBasedVector<std::string> lines(count);
   ReadRecordFirstLines(dataFile, "data\\check.idx", built, count, lines);
   for (int32_t k = 1; k <= count; ++k) {
     if (lines[k] != firstLines[k]) std::abort();
@@ -43,7 +46,9 @@ void CheckIndexRoundTrip(const std::string& dataFile, int32_t linesPerRecord) {
 void CheckListSet(int32_t database) {
   const RecordListSet& set = DatabaseListSet(database);
   const size_t rows = static_cast<size_t>(set.capacity) + 3;
-  if (set.RecordNameList.size() != rows || set.RecordNumberList.size() != rows) std::abort();
+  if (set.RecordNameList.size() != rows || set.RecordNumberList.storage().size() != rows) {
+    std::abort();
+  }
   std::vector<int> seen(rows, 0);
   for (int32_t row = 1; row <= set.capacity; ++row) {
     int32_t record = RecordForRow(database, row);

@@ -10,6 +10,7 @@
 
 #include "kit/fatal_error.h"
 #include "kit/memory_platform.h"
+#include "kit/one_based.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "ui/dialog.h"
 #include "ui/screen.h"
@@ -26,7 +27,7 @@ constexpr int kExtendedKeys[] = {Scan::kShiftTab, Scan::kLeft, Scan::kRight, Sca
 // Enter at the end chooses the focused button, and the hot letters of the
 // buttons follow for a dialog without focus; then the script runs out.
 void ScriptInput(MemoryPlatform& platform, std::string_view bytes,
-                 const std::vector<std::string>& buttons) {
+                 const OneBasedVector<std::string>& buttons) {
   while (!bytes.empty()) {
     uint32_t b = TakeFuzzByte(bytes);
     if (b < 0x80) {
@@ -54,8 +55,8 @@ void FillPage() {
 }
 
 void RunOne(uint32_t flags, int32_t top, const std::string& text,
-            const std::vector<std::string>& buttons) {
-  const int32_t count = static_cast<int32_t>(buttons.size()) - 1;
+            const OneBasedVector<std::string>& buttons) {
+  const int32_t count = buttons.count();
   const int32_t saveScreen = (flags & 1) ? 1 : 0;
   FillPage();
   const VideoPage before = TextVideoPage();
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dialogs.FocusedButton = static_cast<int32_t>(TakeFuzzByte(settings) % 24);
   dialogs.CentreSingleButtons = (flags & 16) != 0;
   dialogs.SpreadButtons = (flags & 32) != 0;
-  std::vector<std::string> buttons(1);
+  OneBasedVector<std::string> buttons;
   for (size_t i = 2; i < parts.size(); ++i) {
     // Each part ends with the line end before the next "%%"; the button is
     // the text before it.

@@ -96,7 +96,7 @@ TEST(LineIndexTest, LargeOffsetsAreLittleEndian) {
 }
 
 // CR LF pairs split across the boundaries of chunks and of the parts that
-// are scanned side by side, and random text over several parts, give the
+// are scanned in parallel, and random text over several parts, give the
 // same line starts as the reader; a 1Ah in a middle part ends the data.
 TEST(LineIndexTest, AgreesWithTheReaderAcrossChunksAndParts) {
   TempWorkDir dir;

@@ -12,21 +12,21 @@
 #include <vector>
 
 #include "kit/fatal_error.h"
+#include "kit/one_based.h"
 #include "support/catch_fatal.h"
 #include "support/ui_fixture.h"
 
 namespace {
 
 const std::string kQuestion = "       Which database do you wish to browse ?       ";
-const std::vector<std::string> kMainMenu = {"",
-                                            "&Wrestler Database",
-                                            "&Move Database",
-                                            "M&anager Database",
-                                            "&Dive Database",
-                                            "~&Gimmick Match Database",
-                                            "&Foreign Object Database",
-                                            "~&Plugin Programmer's Reference",
-                                            "~&Quit"};
+const OneBasedVector<std::string> kMainMenu = {"&Wrestler Database",
+                                               "&Move Database",
+                                               "M&anager Database",
+                                               "&Dive Database",
+                                               "~&Gimmick Match Database",
+                                               "&Foreign Object Database",
+                                               "~&Plugin Programmer's Reference",
+                                               "~&Quit"};
 
 constexpr uint8_t kBase = 0x1E, kWindow = 0x4F, kShadow = 0x40;
 
@@ -375,7 +375,7 @@ TEST_F(DialogTest, LayoutSwitchesSetBeforeTheDialogShapeItsRows) {
   for (const Case& c : cases) {
     ClearButtonTable(c.switches);
     platform->AddKey("y");
-    RunButtonDialog(1, "Which one do you want?", 3, {"", "&Yes", "&No", "~&Cancel"}, 1);
+    RunButtonDialog(1, "Which one do you want?", 3, {"&Yes", "&No", "~&Cancel"}, 1);
     const VideoPage& shown = platform->shown;
     EXPECT_EQ(PageCharacter(shown, 4, 29), 220) << c.noColumn;
     EXPECT_EQ(PageCharacter(shown, 4, c.noColumn), 220) << c.noColumn;
@@ -386,7 +386,7 @@ TEST_F(DialogTest, LayoutSwitchesSetBeforeTheDialogShapeItsRows) {
 }
 
 TEST_F(DialogTest, SameHotLetterTwiceGoesToTheFirstByKey) {
-  const std::vector<std::string> buttons = {"", "&Yes", "&Yellow"};
+  const OneBasedVector<std::string> buttons = {"&Yes", "&Yellow"};
   platform->AddKey("y");
   EXPECT_EQ(RunButtonDialog(0, "Colour?", 2, buttons, 1), "y");
   EXPECT_EQ(Dialogs().LastChosenButton, 1);
@@ -397,7 +397,7 @@ TEST_F(DialogTest, SameHotLetterTwiceGoesToTheFirstByKey) {
 }
 
 TEST_F(DialogTest, HotStringOfANumberIsTheWholeRest) {
-  const std::vector<std::string> buttons = {"", "&12 Rounds", "&Zero"};
+  const OneBasedVector<std::string> buttons = {"&12 Rounds", "&Zero"};
   platform->AddKey("1");
   EXPECT_EQ(RunButtonDialog(0, "How many?", 2, buttons, 0), "12 rounds");
   EXPECT_EQ(AltKeyCode("12 rounds"), -120);
@@ -408,7 +408,7 @@ TEST_F(DialogTest, HotStringOfANumberIsTheWholeRest) {
 }
 
 TEST_F(DialogTest, TwentyFirstButtonBeepsAndTakesTheLastEntry) {
-  std::vector<std::string> buttons = {""};
+  OneBasedVector<std::string> buttons;
   for (char letter = 'a'; letter <= 'u'; ++letter) buttons.push_back(std::string("&") + letter);
   const std::string text(60, 'x');
   platform->AddKey("t");  // the twentieth button's entry now belongs to the twenty-first
@@ -421,7 +421,7 @@ TEST_F(DialogTest, TwentyFirstButtonBeepsAndTakesTheLastEntry) {
 }
 
 TEST_F(DialogTest, ButtonTextWithoutAmpersandEndsTheProgram) {
-  FatalError error = CatchFatal([] { RunButtonDialog(1, "Sure?", 2, {"", "&Yes", "No"}, 1); });
+  FatalError error = CatchFatal([] { RunButtonDialog(1, "Sure?", 2, {"&Yes", "No"}, 1); });
   EXPECT_EQ(error.status, 1);
   EXPECT_EQ(error.message,
             "Abnormal program termination. Reason: forbidden button text No in element 2 \n");

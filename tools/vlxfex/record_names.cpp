@@ -12,6 +12,7 @@
 #include "app/name_order.h"
 #include "kit/cp437.h"
 #include "kit/dos_file.h"
+#include "kit/one_based.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
 
@@ -27,13 +28,15 @@ struct StoredName {
   std::string listed;
 };
 
-std::vector<StoredName> ReadNames(const std::string& layoutPath, const std::string& dataDirectory,
-                                  int32_t& database, int32_t& countLine) {
+// The name of record k at [k].
+OneBasedVector<StoredName> ReadNames(const std::string& layoutPath,
+                                     const std::string& dataDirectory, int32_t& database,
+                                     int32_t& countLine) {
   RecordLayout layout;
   TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
   CloseTextFile(layoutFile);
   database = DatabaseOfLayout(layout);
-  std::vector<StoredName> names;
+  OneBasedVector<StoredName> names;
   if (layout.linesPerRecord < 1) return names;
   std::string dataPath = dataDirectory + layout.dataFileName;
   TextFile data = OpenTextInput(dataPath);
@@ -70,30 +73,28 @@ int32_t ConfiguredCapacity(const std::string& dataDirectory, int32_t database) {
 std::vector<NamedRecord> ListRecordNames(const std::string& layoutPath,
                                          const std::string& dataDirectory, bool sorted) {
   int32_t database = 0, countLine = -1;
-  std::vector<StoredName> names = ReadNames(layoutPath, dataDirectory, database, countLine);
-  auto listed = static_cast<int32_t>(names.size());
+  OneBasedVector<StoredName> names = ReadNames(layoutPath, dataDirectory, database, countLine);
+  int32_t listed = names.count();
   // The browser lists as many records as the count line says, when fewer
   // are present than that.
   if (sorted && countLine >= 0) listed = std::min(listed, countLine);
   std::vector<NamedRecord> records;
   if (!sorted) {
-    for (int32_t k = 1; k <= listed; ++k)
-      records.push_back({k, names[static_cast<size_t>(k - 1)].listed});
+    for (int32_t k = 1; k <= listed; ++k) records.push_back({k, names[k].listed});
     return records;
   }
   // Sorted over the browser's whole capacity: the rows of empty names change
   // the sort's gaps, and with them where equal names end up.
   int32_t capacity = std::max(ConfiguredCapacity(dataDirectory, database), listed);
-  std::vector<std::string> rows(static_cast<size_t>(capacity) + 1);
-  std::vector<int32_t> numbers(static_cast<size_t>(capacity) + 1, 0);
+  OneBasedVector<std::string> rows(capacity);
+  OneBasedVector<int32_t> numbers(capacity, 0);
   for (int32_t k = 1; k <= listed; ++k) {
-    rows[static_cast<size_t>(k)] = names[static_cast<size_t>(k - 1)].listed;
-    numbers[static_cast<size_t>(k)] = k;
+    rows[k] = names[k].listed;
+    numbers[k] = k;
   }
-  SortRecordRows(rows, numbers, capacity);
+  SortRecordRows(rows.storage(), numbers.storage(), capacity);
   for (int32_t row = 1; row <= capacity; ++row) {
-    if (numbers[static_cast<size_t>(row)] > 0)
-      records.push_back({numbers[static_cast<size_t>(row)], rows[static_cast<size_t>(row)]});
+    if (numbers[row] > 0) records.push_back({numbers[row], rows[row]});
   }
   return records;
 }
@@ -101,17 +102,16 @@ std::vector<NamedRecord> ListRecordNames(const std::string& layoutPath,
 int32_t FindRecordByName(const std::string& layoutPath, const std::string& dataDirectory,
                          const std::string& name) {
   int32_t database = 0, countLine = -1;
-  std::vector<StoredName> names = ReadNames(layoutPath, dataDirectory, database, countLine);
+  OneBasedVector<StoredName> names = ReadNames(layoutPath, dataDirectory, database, countLine);
   std::vector<std::string> wanted = {name};
   std::string converted;
   if (Utf8ToCp437(name, converted) && converted != name) wanted.push_back(converted);
   for (bool anyCase : {false, true}) {
     for (std::string want : wanted) {
       if (anyCase) want = ToLowerCase(want);
-      for (size_t k = 0; k < names.size(); ++k) {
+      for (int32_t k = 1; k <= names.count(); ++k) {
         for (const std::string* candidate : {&names[k].stored, &names[k].listed}) {
-          if ((anyCase ? ToLowerCase(*candidate) : *candidate) == want)
-            return static_cast<int32_t>(k) + 1;
+          if ((anyCase ? ToLowerCase(*candidate) : *candidate) == want) return k;
         }
       }
     }

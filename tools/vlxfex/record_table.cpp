@@ -10,6 +10,7 @@
 
 #include "app/layout_script.h"
 #include "kit/cp437.h"
+#include "kit/one_based.h"
 #include "kit/text_file.h"
 #include "tools/vlxfex/tool_output.h"
 
@@ -25,7 +26,8 @@ struct Column {
 // Where a column's value comes from: a shown value, or a record line.
 struct ColumnSource {
   bool fromLine = false;
-  size_t index = 0;  // into the shown values, or the 1-based record line
+  size_t index = 0;  // into the shown values
+  int32_t line = 0;  // the record line
 };
 
 struct Table {
@@ -47,7 +49,7 @@ std::string UniqueTitle(std::set<std::string>& used, const std::string& title, i
 }
 
 std::vector<ShownValue> ShownValuesOf(const std::string& layoutPath,
-                                      const std::vector<std::string>& values) {
+                                      const OneBasedVector<std::string>& values) {
   RecordLayout layout;
   TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
   std::vector<ShownValue> shown;
@@ -58,7 +60,7 @@ std::vector<ShownValue> ShownValuesOf(const std::string& layoutPath,
 
 // The columns follow from the script alone; a record of empty lines finds them.
 void PlanColumns(Table& table, const std::string& layoutPath, const RecordLayout& layout) {
-  std::vector<std::string> empty(static_cast<size_t>(layout.linesPerRecord));
+  OneBasedVector<std::string> empty(layout.linesPerRecord);
   std::vector<ShownValue> shown = ShownValuesOf(layoutPath, empty);
   std::set<std::string> used = {"record", "name"};
   std::set<int32_t> linesShown;
@@ -73,7 +75,7 @@ void PlanColumns(Table& table, const std::string& layoutPath, const RecordLayout
     if (linesShown.count(line) > 0) continue;
     std::string title = UniqueTitle(used, "field " + std::to_string(line), line);
     table.columns.push_back({title, json(title).dump()});
-    table.sources.push_back({true, static_cast<size_t>(line)});
+    table.sources.push_back({.fromLine = true, .line = line});
   }
 }
 
@@ -114,9 +116,9 @@ void WriteHeader(Table& table) {
   table.out += table.lineEnd;
 }
 
-void WriteRecord(Table& table, int32_t record, const std::vector<std::string>& values,
+void WriteRecord(Table& table, int32_t record, const OneBasedVector<std::string>& values,
                  const std::vector<ShownValue>& shown) {
-  const std::string& name = values.empty() ? std::string() : values[0];
+  const std::string& name = values.empty() ? std::string() : values[1];
   bool csv = table.options.format == TableFormat::kCsv;
   if (csv) {
     table.out += std::to_string(record) + "," + CsvField(Cp437ToUtf8(name));
@@ -129,7 +131,7 @@ void WriteRecord(Table& table, int32_t record, const std::vector<std::string>& v
   for (size_t c = 0; c < table.columns.size(); ++c) {
     const ColumnSource& source = table.sources[c];
     const ShownValue* value = source.fromLine ? nullptr : &shown[source.index];
-    const std::string& text = value ? value->text : values[source.index - 1];
+    const std::string& text = value ? value->text : values[source.line];
     if (csv) {
       table.out += ",";
       table.out +=
@@ -162,7 +164,7 @@ void ExportRecords(const std::string& layoutPath, const std::string& dataDirecto
   int32_t record = 0;
   while (layout.linesPerRecord > 0 && !AtTextEnd(data)) {
     ++record;
-    std::vector<std::string> values = ReadRecordValues(data, layout, dataPath, record);
+    OneBasedVector<std::string> values = ReadRecordValues(data, layout, dataPath, record);
     WriteRecord(table, record, values, ShownValuesOf(layoutPath, values));
   }
   CloseTextFile(data);
