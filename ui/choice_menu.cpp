@@ -26,8 +26,9 @@ int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow, int32_t
   PickListPlace place;
   place.top = listTop;
   place.escapeIndex = n + 1;
-  int32_t chosen = RunPickList(1, 10, 20, 60, nameList, n + 1, initialRow, 15, 4,
-                               "Please make your choice.", place);
+  int32_t chosen =
+      RunPickList({.top = 1, .left = 10, .height = 20, .width = 60, .colours = {15, 4}}, nameList,
+                  n + 1, initialRow, "Please make your choice.", place);
   listTop = place.top;
   return chosen <= n ? chosen : -1;
 }

@@ -354,34 +354,30 @@ void OpenPickList(PickListState& list, const std::string& title, int32_t initial
 
 }  // namespace
 
-int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
-                    const TextList& entries, int32_t count, int32_t initialIndex,
-                    int32_t textColour, int32_t backgroundColour, const std::string& title) {
+int32_t RunPickList(const PickListWindow& window, const TextList& entries, int32_t count,
+                    int32_t initialIndex, const std::string& title) {
   PickListPlace place;
-  return RunPickList(top, left, height, width, entries, count, initialIndex, textColour,
-                     backgroundColour, title, place);
+  return RunPickList(window, entries, count, initialIndex, title, place);
 }
 
-int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
-                    const TextList& entries, int32_t count, int32_t initialIndex,
-                    int32_t textColour, int32_t backgroundColour, const std::string& title,
-                    PickListPlace& place) {
+int32_t RunPickList(const PickListWindow& window, const TextList& entries, int32_t count,
+                    int32_t initialIndex, const std::string& title, PickListPlace& place) {
   if (count < 1 || entries.size() <= static_cast<size_t>(count)) {
     FatalErrorReport(kIndexOutOfRange, "the pick list was given " + std::to_string(count) +
                                            " entries in a list of " +
                                            std::to_string(entries.size()) + " elements");
   }
   PickListState list;
-  list.windowTop = top;
-  list.windowLeft = left;
-  list.windowHeight = std::min(height, count + 2);
-  list.windowWidth = width;
+  list.windowTop = window.top;
+  list.windowLeft = window.left;
+  list.windowHeight = std::min(window.height, count + 2);
+  list.windowWidth = window.width;
   list.entries = &entries;
   list.count = count;
   list.visible = list.windowHeight - 2;
   list.lastTop = count - list.visible + 1;
-  list.textColour = textColour;
-  list.backgroundColour = backgroundColour;
+  list.textColour = window.colours.foreground;
+  list.backgroundColour = window.colours.background;
   list.escapeIndex = place.escapeIndex >= 1 && place.escapeIndex <= count ? place.escapeIndex : 0;
   OpenPickList(list, title, std::clamp(initialIndex, 1, count), place.top);
   while (!HandleNextKey(list, NextPickListKey(list))) {

@@ -7,11 +7,21 @@
 #include <string>
 
 #include "kit/text_list.h"
+#include "ui/screen.h"
+
+// Where the list's framed window lies and its colours; a list of fewer
+// entries than the window holds gets a shorter window.
+struct PickListWindow {
+  int32_t top = 1;
+  int32_t left = 1;
+  int32_t height = 0;
+  int32_t width = 0;
+  ColourPair colours;  // entries and frame; the highlight bar has its own
+};
 
 // entries[1..count] are the entries (element 0 unused). Returns 1 to count.
-int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
-                    const TextList& entries, int32_t count, int32_t initialIndex,
-                    int32_t textColour, int32_t backgroundColour, const std::string& title);
+int32_t RunPickList(const PickListWindow& window, const TextList& entries, int32_t count,
+                    int32_t initialIndex, const std::string& title);
 
 // What a caller adds to a list. top: the entry to show on the first row when
 // that view holds the initial entry (0: the usual view), and on return the
@@ -21,7 +31,5 @@ struct PickListPlace {
   int32_t top = 0;
   int32_t escapeIndex = 0;
 };
-int32_t RunPickList(int32_t top, int32_t left, int32_t height, int32_t width,
-                    const TextList& entries, int32_t count, int32_t initialIndex,
-                    int32_t textColour, int32_t backgroundColour, const std::string& title,
-                    PickListPlace& place);
+int32_t RunPickList(const PickListWindow& window, const TextList& entries, int32_t count,
+                    int32_t initialIndex, const std::string& title, PickListPlace& place);

@@ -15,6 +15,8 @@ namespace {
 // The geometry of the record chooser: frame on columns 11 and 70, text on
 // 14 to 67, scroll bar on 69, entry rows from row 2.
 constexpr int kTop = 1, kLeft = 10, kHeight = 20, kWidth = 60;
+constexpr PickListWindow kWindow{
+    .top = kTop, .left = kLeft, .height = kHeight, .width = kWidth, .colours = {15, 4}};
 constexpr int kTextLeft = 14, kTextRight = 67, kBarColumn = 69;
 
 std::string EntryName(int i) {
@@ -42,8 +44,8 @@ class PickListTest : public UiMouseTest {
   }
 
   int32_t Run(const std::vector<std::string>& entries, int32_t initial) {
-    return RunPickList(kTop, kLeft, kHeight, kWidth, MakeTextList(entries),
-                       static_cast<int32_t>(entries.size()) - 1, initial, 15, 4, "Pick one");
+    return RunPickList(kWindow, MakeTextList(entries), static_cast<int32_t>(entries.size()) - 1,
+                       initial, "Pick one");
   }
 
   // The page as the list showed it when its last input arrived.
@@ -229,7 +231,7 @@ TEST_F(PickListTest, SearchFindsTheNextMatchAndWraps) {
     AddKeys(c.keys);
     platform->AddKey("\r");
     TextList list = MakeTextList(entries);
-    EXPECT_EQ(RunPickList(kTop, kLeft, kHeight, kWidth, list, 8, c.initial, 15, 4, ""), c.chosen);
+    EXPECT_EQ(RunPickList(kWindow, list, 8, c.initial, ""), c.chosen);
     EXPECT_TRUE(platform->ScriptDone());
   }
 }
@@ -266,10 +268,10 @@ TEST_F(PickListTest, SearchWithoutMatchShowsMessageAndKeepsTheList) {
 TEST_F(PickListTest, EmptyEntriesAreNeverFound) {
   TextList entries = MakeTextList({"", "", "Only", ""});
   AddKeys({"n", "n", "\r"});  // the second search finds only the highlighted entry
-  EXPECT_EQ(RunPickList(kTop, kLeft, kHeight, kWidth, entries, 3, 1, 15, 4, ""), 2);
+  EXPECT_EQ(RunPickList(kWindow, entries, 3, 1, ""), 2);
   TextList blank = MakeTextList({"", "", ""});
   AddKeys({"s", "\r", "\r", "\r"});
-  EXPECT_EQ(RunPickList(kTop, kLeft, kHeight, kWidth, blank, 2, 1, 15, 4, ""), 1);
+  EXPECT_EQ(RunPickList(kWindow, blank, 2, 1, ""), 1);
   std::string shown;
   for (int row = 1; row <= 25; ++row)
     shown += PageText(platform->pages[platform->pages.size() - 2], row, 1, 80);
@@ -382,8 +384,7 @@ TEST_F(PickListTest, WorksWithoutAMouse) {
 
 TEST_F(PickListTest, EntriesShorterThanTheCountEndTheRun) {
   TextList entries = MakeTextList(NumberedEntries(3));
-  FatalError error =
-      CatchFatal([&] { RunPickList(kTop, kLeft, kHeight, kWidth, entries, 4, 1, 15, 4, ""); });
+  FatalError error = CatchFatal([&] { RunPickList(kWindow, entries, 4, 1, ""); });
   EXPECT_EQ(error.status, 9);
 }
 
@@ -493,8 +494,7 @@ TEST_F(PickListTest, PlaceKeepsTheViewAndEscChoosesTheCallersEntry) {
     place.top = c.top;
     place.escapeIndex = 30;
     TextList list = MakeTextList(NumberedEntries(30));
-    EXPECT_EQ(RunPickList(kTop, kLeft, kHeight, kWidth, list, 30, c.initial, 15, 4, "", place),
-              c.chosen);
+    EXPECT_EQ(RunPickList(kWindow, list, 30, c.initial, "", place), c.chosen);
     EXPECT_EQ(RowText(platform->pages[0], 1), EntryName(c.firstShown));
     EXPECT_EQ(place.top, c.topAfter);
     EXPECT_TRUE(platform->ScriptDone());
