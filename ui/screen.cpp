@@ -60,11 +60,8 @@ void WriteText(const std::string& text, bool endLine) {
     page[offset + 1] = attribute;
     ++console.column;
   }
-  if (endLine) {
-    NextRow();
-  } else if (console.column > kScreenColumns && console.row < kScreenRows) {
-    NextRow();
-  }
+  // A write that fills the last column moves on, except on the last row.
+  if (endLine || (console.column > kScreenColumns && console.row < kScreenRows)) NextRow();
 }
 
 void WriteNumber(double value, NumberForm form, bool endLine) {

@@ -71,9 +71,8 @@ void DrawFramedWindow(const WindowRect& window, const FrameStyle& style, const s
     WriteTextAt(top, middle - static_cast<int32_t>(title.size()) / 2, " " + title + " ");
   }
   const std::string side = " " + Run(1, kVertical) + " ";
-  for (int32_t row = top + 1; row <= bottom - 1; ++row) {
-    WriteTextAt(row, left, side + Run(right - left - 3, ' ') + side);
-  }
+  const std::string inside = side + Run(right - left - 3, ' ') + side;
+  for (int32_t row = top + 1; row <= bottom - 1; ++row) WriteTextAt(row, left, inside);
   WriteTextAt(bottom, left,
               " " + Run(1, kBottomLeft) + edge + static_cast<char>(kBottomRight) + " ");
 
