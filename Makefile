@@ -6,7 +6,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test bench clean configure install uninstall package fuzz test-sanitize
+.PHONY: all run test bench clean configure install uninstall package fuzz test-sanitize lint
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,6 +29,13 @@ run: $(BUILD)/build.ninja
 # build without tests fails here. One test: ctest --test-dir build -R NAME.
 test: all
 	@tests/run_tests.sh $(BUILD) $(JOBS)
+
+# The sources as .clang-format lays them out, and clean under the checks of
+# .clang-tidy (which reads the build's compile commands).
+lint: $(BUILD)/build.ninja
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '^$(CURDIR)/(app|ui|kit|tools)/' > $(BUILD)/clang-tidy.log 2>&1 \
+	  || { grep -E 'error:|warning:' $(BUILD)/clang-tidy.log | sort -u; echo "lint: clang-tidy found the above"; exit 1; }
 
 bench: all
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

@@ -3,14 +3,14 @@
 // the state those pulls left, as a mouse driver's state would be read.
 #include "kit/screen_kit.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <deque>
 
 #include "kit/additions.h"
 #include "kit/dos_file.h"
 #include "kit/platform.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -105,20 +105,36 @@ bool ButtonDown(int button) {
 
 }  // namespace
 
-void InstallPlatform(std::shared_ptr<Platform> platform) { installed = std::move(platform); }
-Platform& CurrentPlatform() { return *installed; }
-bool PlatformInstalled() { return installed != nullptr; }
+void InstallPlatform(std::shared_ptr<Platform> platform) {
+  installed = std::move(platform);
+}
+Platform& CurrentPlatform() {
+  return *installed;
+}
+bool PlatformInstalled() {
+  return installed != nullptr;
+}
 
 void InitScreenKit() {
   kit = KitState{};
   kit.mousePresent = CurrentPlatform().HasMouse();
 }
 
-bool IsMousePresent() { return kit.mousePresent; }
-void ShowMousePointer() { kit.pointerShown = kit.mousePresent; }
-void HideMousePointer() { kit.pointerShown = false; }
-bool IsLeftButtonDown() { return ButtonDown(kLeftButton); }
-bool IsRightButtonDown() { return ButtonDown(kRightButton); }
+bool IsMousePresent() {
+  return kit.mousePresent;
+}
+void ShowMousePointer() {
+  kit.pointerShown = kit.mousePresent;
+}
+void HideMousePointer() {
+  kit.pointerShown = false;
+}
+bool IsLeftButtonDown() {
+  return ButtonDown(kLeftButton);
+}
+bool IsRightButtonDown() {
+  return ButtonDown(kRightButton);
+}
 
 void GetLastPress(int16_t& row, int16_t& column, int16_t& count) {
   row = kit.lastRow;
@@ -179,7 +195,9 @@ std::string ReadKey() {
   return key;
 }
 
-void SetEighthBitAlt(bool on) { kit.eighthBitAlt = on; }
+void SetEighthBitAlt(bool on) {
+  kit.eighthBitAlt = on;
+}
 
 std::string WaitForKey() {
   while (!KeyWaiting()) {
@@ -187,8 +205,12 @@ std::string WaitForKey() {
   return ReadKey();
 }
 
-void SoundTone(int hertz, int milliseconds) { CurrentPlatform().Beep(hertz, milliseconds); }
-double MonotonicSeconds() { return CurrentPlatform().Now(); }
+void SoundTone(int hertz, int milliseconds) {
+  CurrentPlatform().Beep(hertz, milliseconds);
+}
+double MonotonicSeconds() {
+  return CurrentPlatform().Now();
+}
 
 // The terminal draws a pointer of its own; the emulated one would only leave
 // an inverted cell behind, so it is drawn in the old behaviour only.

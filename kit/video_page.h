@@ -16,4 +16,6 @@ using VideoPage = std::array<uint8_t, kPageBytes>;
 VideoPage& TextVideoPage();
 
 // Byte offset of the cell at row r, column c (1-based).
-constexpr int CellOffset(int row, int column) { return 160 * (row - 1) + 2 * (column - 1); }
+constexpr int CellOffset(int row, int column) {
+  return 160 * (row - 1) + 2 * (column - 1);
+}

@@ -32,9 +32,15 @@ void SetColour(int foreground, int background) {
   console.background = background;
 }
 
-void SetForeground(int foreground) { console.foreground = foreground; }
-int CurrentForeground() { return console.foreground; }
-int CurrentBackground() { return console.background; }
+void SetForeground(int foreground) {
+  console.foreground = foreground;
+}
+int CurrentForeground() {
+  return console.foreground;
+}
+int CurrentBackground() {
+  return console.background;
+}
 
 uint8_t CurrentAttribute() {
   uint8_t attribute = AttributeOf(console.foreground, console.background);
@@ -47,8 +53,12 @@ void Locate(int row, int column) {
   console.column = column < 1 ? 1 : (column > kScreenColumns ? kScreenColumns : column);
 }
 
-int CursorRow() { return console.row; }
-int CursorColumn() { return console.column; }
+int CursorRow() {
+  return console.row;
+}
+int CursorColumn() {
+  return console.column;
+}
 
 void WriteText(const std::string& text, bool endLine) {
   VideoPage& page = TextVideoPage();

@@ -11,9 +11,22 @@
 
 // DOS palette numbers.
 enum Colour : int {
-  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
-  kLightGrey = 7, kDarkGrey = 8, kBrightBlue = 9, kBrightGreen = 10, kBrightCyan = 11,
-  kBrightRed = 12, kBrightMagenta = 13, kYellow = 14, kBrightWhite = 15,
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kBrightBlue = 9,
+  kBrightGreen = 10,
+  kBrightCyan = 11,
+  kBrightRed = 12,
+  kBrightMagenta = 13,
+  kYellow = 14,
+  kBrightWhite = 15,
 };
 
 // A foreground and a background as SetColour takes them.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "support/case_name.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -160,7 +160,6 @@ TEST_P(CheckCaseTest, ReportsExactly) {
   EXPECT_EQ(found, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(LayoutCheck, CheckCaseTest, testing::ValuesIn(kCheckCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(LayoutCheck, CheckCaseTest, testing::ValuesIn(kCheckCases), CaseName());
 
 }  // namespace

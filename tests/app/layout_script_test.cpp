@@ -10,8 +10,8 @@
 
 #include "app/record_view.h"
 #include "kit/fatal_error.h"
-#include "support/temp_dir.h"
 #include "support/case_name.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -156,8 +156,7 @@ TEST_P(ScriptCaseTest, WritesExactText) {
             CrLf(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(LayoutScript, ScriptCaseTest, testing::ValuesIn(kScriptCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(LayoutScript, ScriptCaseTest, testing::ValuesIn(kScriptCases), CaseName());
 
 TEST(LayoutScript, RecordFoundByCountingLinesWithAndWithoutCountLine) {
   TempWorkDir dir;

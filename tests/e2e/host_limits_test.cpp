@@ -57,7 +57,6 @@ TEST_P(HostLimits, EndWithTheReportOfTheFailureNamingTheFile) {
   EXPECT_EQ(TerminalNotGivenBack(terminal_), "") << terminal_.Capture().All();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostLimits, ::testing::ValuesIn(kLimits),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, HostLimits, ::testing::ValuesIn(kLimits), CaseName());
 
 }  // namespace

@@ -113,13 +113,15 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, Signals,
                          ::testing::Combine(::testing::ValuesIn(kPlaces),
                                             ::testing::ValuesIn(kSignals)),
                          [](const auto& test) {
-                           return PlaceAndSignalName(std::get<0>(test.param), std::get<1>(test.param));
+                           return PlaceAndSignalName(std::get<0>(test.param),
+                                                     std::get<1>(test.param));
                          });
 INSTANTIATE_TEST_SUITE_P(ListAndViewer, Signals,
                          ::testing::Combine(::testing::ValuesIn(kListAndViewer),
                                             ::testing::ValuesIn(kOtherSignals)),
                          [](const auto& test) {
-                           return PlaceAndSignalName(std::get<0>(test.param), std::get<1>(test.param));
+                           return PlaceAndSignalName(std::get<0>(test.param),
+                                                     std::get<1>(test.param));
                          });
 
 // On a terminal without an alternate screen the page stays where the shell

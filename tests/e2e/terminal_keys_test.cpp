@@ -49,7 +49,6 @@ TEST_P(EraseCharacter, BackspaceDeletesOneCharacterAndTheOtherByteClearsTheField
   EXPECT_EQ(terminal_.WaitExit(), 130);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, EraseCharacter, ::testing::ValuesIn(kSettings),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Settings, EraseCharacter, ::testing::ValuesIn(kSettings), CaseName());
 
 }  // namespace

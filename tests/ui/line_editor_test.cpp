@@ -53,7 +53,7 @@ struct EditCase {
   std::vector<std::string> keys;
   std::string result;
   int beeps;
-  int position;  // of the block when Enter is pressed
+  int position;          // of the block when Enter is pressed
   bool classic = false;  // in the old behaviour, without the additions
 };
 
