@@ -175,6 +175,7 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
 void LoadDatabaseLists(const std::vector<int32_t>& databases) {
   std::array<ListLoad, kDatabaseTableSize + 1> loads;
   std::vector<QueuedTask> indexes;
+  indexes.reserve(databases.size());
   for (int32_t database : databases) {
     indexes.push_back([database, &loads](TaskQueue& queue) {
       IndexThenQueueNames(queue, database, loads[database]);
