@@ -39,7 +39,8 @@ bool Refill(LineScanner& s) {
 // Finds up to need CRs in bytes[0..size); returns how many, with after set
 // just past the last one found. Whole blocks are counted, and only the block
 // that holds the last CR wanted is looked at one CR at a time.
-int32_t FindCarriageReturns(const char* bytes, size_t size, int32_t need, size_t& after) {
+[[gnu::always_inline]] inline int32_t CountCarriageReturns(const char* bytes, size_t size,
+                                                           int32_t need, size_t& after) {
   int32_t found = 0;
   size_t i = 0;
   for (; i + 64 <= size; i += 64) {
@@ -61,6 +62,30 @@ int32_t FindCarriageReturns(const char* bytes, size_t size, int32_t need, size_t
     if (++found == need) return need;
   }
   return found;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same where the processor counts the bits of a word in one
+// instruction: the baseline instruction set has none, and the call that
+// replaces it costs more than the rest of the scan of a block.
+[[gnu::target("popcnt")]] int32_t CountCarriageReturnsByPopcnt(const char* bytes, size_t size,
+                                                               int32_t need, size_t& after) {
+  return CountCarriageReturns(bytes, size, need, after);
+}
+
+// Asked once; a scan may begin before the static constructors have run.
+bool HasPopcnt() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+  return has;
+}
+#endif
+
+// CountCarriageReturns in the fastest form this processor runs.
+int32_t FindCarriageReturns(const char* bytes, size_t size, int32_t need, size_t& after) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasPopcnt()) return CountCarriageReturnsByPopcnt(bytes, size, need, after);
+#endif
+  return CountCarriageReturns(bytes, size, need, after);
 }
 
 bool Available(LineScanner& s) {
