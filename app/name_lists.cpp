@@ -32,6 +32,13 @@ TaskLimit ListThreads() {
   return {std::min(UsableProcessors(), size_t{kDatabaseTableSize})};
 }
 
+// A sort shares the processors with the sorts not yet done, its own among
+// them: the last, most often the largest database's, which then runs alone,
+// may have them all.
+TaskLimit SortThreads(size_t sortsLeft) {
+  return {std::max<size_t>(UsableProcessors() / std::max<size_t>(sortsLeft, 1), 1)};
+}
+
 // Moves, dives and foreign objects are listed without a leading article.
 bool StripsArticles(int32_t database) {
   return database == 2 || database == 4 || database == 6;
@@ -82,6 +89,7 @@ struct ListLoad {
   FirstLineReading reading;
   std::vector<std::exception_ptr> partFailures;
   std::atomic<size_t> partsLeft{0};
+  std::atomic<size_t>* sortsLeft = nullptr;  // of the whole load, this one's among them
   std::exception_ptr failure;
 };
 
@@ -128,7 +136,7 @@ void SortDatabaseList(int32_t database, ListLoad& load) {
 
   OneBasedVector<int32_t>& at = set.RecordNumberList;
   at.reserve(capacity + 2);
-  SortTextListRows(names, capacity, at.storage());
+  SortTextListRows(names, capacity, at.storage(), SortThreads(*load.sortsLeft));
   at.resize(capacity + 2, 0);
   for (int32_t row = 1; row <= capacity; ++row) {
     if (at[row] > listed) at[row] = 0;
@@ -141,13 +149,14 @@ void SortDatabaseList(int32_t database, ListLoad& load) {
 // The sort, once every name is read; the failure kept is that of the first
 // part in reading order, as a reading in one pass would meet it.
 void FinishDatabase(int32_t database, ListLoad& load) {
-  for (const std::exception_ptr& failure : load.partFailures) {
-    if (failure) {
-      load.failure = failure;
-      return;
-    }
+  auto failed = std::find_if(load.partFailures.begin(), load.partFailures.end(),
+                             [](const std::exception_ptr& failure) { return failure != nullptr; });
+  if (failed != load.partFailures.end()) {
+    load.failure = *failed;
+  } else {
+    load.failure = CaptureFailure([&] { SortDatabaseList(database, load); });
   }
-  load.failure = CaptureFailure([&] { SortDatabaseList(database, load); });
+  --*load.sortsLeft;
 }
 
 // The index of a database, then its names as tasks of their own, so that the
@@ -156,7 +165,10 @@ void FinishDatabase(int32_t database, ListLoad& load) {
 void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
   load.failure = CaptureFailure([&] { IndexDatabase(database, load); });
   const size_t parts = load.built ? 0 : load.reading.parts.size();
-  if (load.failure) return;
+  if (load.failure) {
+    --*load.sortsLeft;
+    return;
+  }
   if (parts == 0) return FinishDatabase(database, load);
   load.partFailures.assign(parts, nullptr);
   load.partsLeft = parts;
@@ -174,9 +186,11 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
 // that failed, as a start one database at a time would meet it.
 void LoadDatabaseLists(const std::vector<int32_t>& databases) {
   std::array<ListLoad, kDatabaseTableSize + 1> loads;
+  std::atomic<size_t> sortsLeft{databases.size()};
   std::vector<QueuedTask> indexes;
   indexes.reserve(databases.size());
   for (int32_t database : databases) {
+    loads[database].sortsLeft = &sortsLeft;
     indexes.push_back([database, &loads](TaskQueue& queue) {
       IndexThenQueueNames(queue, database, loads[database]);
     });

@@ -236,32 +236,43 @@ void OrderRowsFrom(const TextList& names, size_t at, WordedRow* rows, size_t cou
   }
 }
 
-// order[0..n) gets the rows in name order; the runs of equal names in it are
-// given as [start, end) places of that order.
-void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
-                     std::vector<std::pair<size_t, size_t>>& ties) {
-  const KeyLayout layout = LayoutFor(n);
-  const uint64_t rowMask = (uint64_t{1} << layout.rowBits) - 1;
-  const int nameShift = 64 - 8 * layout.prefixBytes;
-  std::vector<uint64_t>& keys = sortScratch.nameKeys;
-  keys.resize(static_cast<size_t>(n));
-  for (int32_t r = 1; r <= n; ++r) {
-    uint64_t word = MappedWord(names[static_cast<size_t>(r)], 0);
-    keys[static_cast<size_t>(r - 1)] = (word >> nameShift << nameShift) | static_cast<uint64_t>(r);
-  }
-  SortByTopBytes(keys, sortScratch.nameRadix, layout.prefixBytes);
-  const size_t rows = keys.size();
-  for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
-  // The next word of every name, read in row order for the runs below,
-  // which would otherwise look each name up out of order.
-  std::vector<uint64_t>& nextWords = sortScratch.nextWords;
-  nextWords.resize(rows);
-  const auto at = static_cast<size_t>(layout.prefixBytes);
-  for (int32_t r = 1; r <= n; ++r) {
-    nextWords[static_cast<size_t>(r - 1)] = MappedWord(names[static_cast<size_t>(r)], at);
-  }
+// Rows [first, last) of a list: one thread's share of a step of the sort.
+struct RowBlock {
+  size_t first, last;
+};
+
+// Fewer rows than this a block are not worth a thread of their own.
+constexpr size_t kRowsPerBlock = 8192;
+
+// The rows [0, rows) in as many blocks as the threads can share, but no
+// smaller than kRowsPerBlock.
+std::vector<RowBlock> SplitRows(size_t rows, TaskLimit limit) {
+  const size_t threads = limit.threads == 0 ? UsableProcessors() : limit.threads;
+  const size_t count = std::clamp<size_t>(rows / kRowsPerBlock, 1, std::max<size_t>(threads, 1));
+  std::vector<RowBlock> blocks(count);
+  for (size_t b = 0; b < count; ++b) blocks[b] = {rows * b / count, rows * (b + 1) / count};
+  return blocks;
+}
+
+// The list's rows radix sorted by their first name bytes: keys in that
+// order, nextWords by row, the name bytes above nameShift in a key, and at,
+// the byte where the next words begin.
+struct RadixSortedRows {
+  const TextList& names;
+  const std::vector<uint64_t>& keys;
+  const std::vector<uint64_t>& nextWords;
+  int nameShift;
+  size_t at;
+};
+
+// The runs of rows whose keys share their name bytes that begin in block,
+// each put in name order from byte at on; their ties are added to ties.
+void OrderRunsFrom(const RadixSortedRows& sorted, RowBlock block, int32_t* order,
+                   std::vector<std::pair<size_t, size_t>>& ties) {
+  const auto& [names, keys, nextWords, nameShift, at] = sorted;
   std::vector<WordedRow>& run = sortScratch.run;
-  for (size_t start = 0; start < rows;) {
+  const size_t rows = keys.size();
+  for (size_t start = block.first; start < block.last;) {
     const uint64_t prefix = keys[start] >> nameShift;
     size_t end = start + 1;
     while (end < rows && (keys[end] >> nameShift) == prefix) ++end;
@@ -277,6 +288,57 @@ void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
     }
     start = end;
   }
+}
+
+// order[0..n) gets the rows in name order; the runs of equal names in it are
+// given as [start, end) places of that order. The reading of the names and
+// the runs after the radix sort, which are independent of one another, are
+// shared among the threads by blocks of rows.
+void RowsInNameOrder(const TextList& names, int32_t n, int32_t* order,
+                     std::vector<std::pair<size_t, size_t>>& ties, TaskLimit limit) {
+  const KeyLayout layout = LayoutFor(n);
+  const uint64_t rowMask = (uint64_t{1} << layout.rowBits) - 1;
+  const int nameShift = 64 - 8 * layout.prefixBytes;
+  const auto at = static_cast<size_t>(layout.prefixBytes);
+  const auto rows = static_cast<size_t>(n);
+  std::vector<uint64_t>& keys = sortScratch.nameKeys;
+  keys.resize(rows);
+  // The next word of every name too, read in row order for the runs below,
+  // which would otherwise look each name up out of order.
+  std::vector<uint64_t>& nextWords = sortScratch.nextWords;
+  nextWords.resize(rows);
+  std::vector<RowBlock> blocks = SplitRows(rows, limit);
+  RunTasks(
+      blocks.size(),
+      [&](size_t b) {
+        for (size_t k = blocks[b].first; k < blocks[b].last; ++k) {
+          std::string_view name = names[k + 1];
+          keys[k] = (MappedWord(name, 0) >> nameShift << nameShift) | static_cast<uint64_t>(k + 1);
+          nextWords[k] = MappedWord(name, at);
+        }
+      },
+      limit);
+  SortByTopBytes(keys, sortScratch.nameRadix, layout.prefixBytes);
+  for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int32_t>(keys[i] & rowMask);
+  // A block begins where a run begins, so that no run is split.
+  for (size_t b = 1; b < blocks.size(); ++b) {
+    size_t& first = blocks[b].first;
+    first = std::max(first, blocks[b - 1].first);
+    while (first > 0 && first < rows &&
+           (keys[first] >> nameShift) == (keys[first - 1] >> nameShift))
+      ++first;
+    blocks[b - 1].last = first;
+  }
+  const RadixSortedRows sorted{names, keys, nextWords, nameShift, at};
+  if (blocks.size() == 1) {
+    OrderRunsFrom(sorted, blocks[0], order, ties);
+    return;
+  }
+  std::vector<std::vector<std::pair<size_t, size_t>>> blockTies(blocks.size());
+  RunTasks(
+      blocks.size(), [&](size_t b) { OrderRunsFrom(sorted, blocks[b], order, blockTies[b]); },
+      limit);
+  for (const auto& found : blockTies) ties.insert(ties.end(), found.begin(), found.end());
 }
 
 // p % d for p and d below 2^16 by multiplication.
@@ -377,11 +439,12 @@ void ReplayPasses(Placing<Key>& placing, int32_t* row, int32_t n,
 
 // The Shell sort replayed: the rows put in name order once, then each pass
 // replayed on the places of the rows, which moves only equal names.
-void ReplayedShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at) {
+void ReplayedShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at,
+                             TaskLimit limit) {
   std::vector<std::pair<size_t, size_t>>& ties = sortScratch.ties;
   ties.clear();
   int32_t* row = at.data() + 1;
-  RowsInNameOrder(names, n, row, ties);
+  RowsInNameOrder(names, n, row, ties, limit);
   // Without equal names every sort leaves the same order.
   if (ties.empty()) return;
   if (n < 65536) {
@@ -410,17 +473,17 @@ void PlainShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>
   }
 }
 
-void ShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at) {
+void ShellSortPlaces(const TextList& names, int32_t n, std::vector<int32_t>& at, TaskLimit limit) {
   if (n <= kPlainSortRows) {
     PlainShellSortPlaces(names, n, at);
     return;
   }
   at.assign(static_cast<size_t>(n) + 1, 0);
-  ReplayedShellSortPlaces(names, n, at);
+  ReplayedShellSortPlaces(names, n, at, limit);
 }
 
-void SortTextListRows(TextList& names, int32_t n, std::vector<int32_t>& at) {
-  ShellSortPlaces(names, n, at);
+void SortTextListRows(TextList& names, int32_t n, std::vector<int32_t>& at, TaskLimit limit) {
+  ShellSortPlaces(names, n, at, limit);
   // The rows move along the cycles of the permutation, each once, in place:
   // a copy of them would cost as much fresh memory again.
   std::vector<uint64_t>& moved = sortScratch.movedRows;
@@ -442,11 +505,12 @@ void SortTextListRows(TextList& names, int32_t n, std::vector<int32_t>& at) {
   }
 }
 
-void SortRecordRows(std::vector<std::string>& names, std::vector<int32_t>& numbers, int32_t n) {
+void SortRecordRows(std::vector<std::string>& names, std::vector<int32_t>& numbers, int32_t n,
+                    TaskLimit limit) {
   if (n < 2) return;
   TextList list = MakeTextList({names.begin(), names.begin() + n + 1});
   std::vector<int32_t> at;
-  ShellSortPlaces(list, n, at);
+  ShellSortPlaces(list, n, at, limit);
   std::vector<int32_t> oldNumbers(numbers.begin(), numbers.begin() + n + 1);
   for (int32_t p = 1; p <= n; ++p) numbers[p] = oldNumbers[at[p]];
   // The names move along the cycles of the permutation, each once.

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <utility>
+
+#include "kit/parallel.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,7 +42,8 @@ bool Refill(LineScanner& s) {
 // Finds up to need CRs in bytes[0..size); returns how many, with after set
 // just past the last one found. Whole blocks are counted, and only the block
 // that holds the last CR wanted is looked at one CR at a time.
-int32_t FindCarriageReturns(const char* bytes, size_t size, int32_t need, size_t& after) {
+[[gnu::always_inline]] inline int32_t CountCarriageReturns(const char* bytes, size_t size,
+                                                           int32_t need, size_t& after) {
   int32_t found = 0;
   size_t i = 0;
   for (; i + 64 <= size; i += 64) {
@@ -63,6 +67,30 @@ int32_t FindCarriageReturns(const char* bytes, size_t size, int32_t need, size_t
   return found;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// The same where the processor counts the bits of a word in one
+// instruction: the baseline instruction set has none, and the call that
+// replaces it costs more than the rest of the scan of a block.
+[[gnu::target("popcnt")]] int32_t CountCarriageReturnsByPopcnt(const char* bytes, size_t size,
+                                                               int32_t need, size_t& after) {
+  return CountCarriageReturns(bytes, size, need, after);
+}
+
+// Asked once; a scan may begin before the static constructors have run.
+bool HasPopcnt() {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("popcnt"));
+  return has;
+}
+#endif
+
+// CountCarriageReturns in the fastest form this processor runs.
+int32_t FindCarriageReturns(const char* bytes, size_t size, int32_t need, size_t& after) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasPopcnt()) return CountCarriageReturnsByPopcnt(bytes, size, need, after);
+#endif
+  return CountCarriageReturns(bytes, size, need, after);
+}
+
 bool Available(LineScanner& s) {
   if (s.pos == s.used && !Refill(s)) return false;
   if (s.afterCr) {
@@ -70,6 +98,82 @@ bool Available(LineScanner& s) {
     if (s.bytes[s.pos] == kLineFeed && ++s.pos == s.used && !Refill(s)) return false;
   }
   return true;
+}
+
+// A skip of at least this many lines counts the line ends ahead in parts,
+// side by side, before it moves: a record near the end of a large file lies
+// millions of lines in.
+constexpr int32_t kCountedSkipLines = 1 << 16;
+constexpr int64_t kCountedPart = int64_t{1} << 18;
+
+// The line ends of one part of a file: the CRs before the end of data, and
+// whether the data ends within the part (a 1Ah, or the physical end).
+struct CountedPart {
+  int64_t start = 0;
+  int64_t carriageReturns = 0;
+  bool dataEnds = false;
+};
+
+// Reads the part's bytes into bytes; their count, up to the end of data.
+size_t ReadPart(const DosFile& file, int64_t start, std::vector<char>& bytes, bool& dataEnds) {
+  bytes.resize(static_cast<size_t>(kCountedPart));
+  const auto got = static_cast<size_t>(ReadBytesAt(file, start, bytes.data(), kCountedPart));
+  dataEnds = got < bytes.size();
+  if (const void* stop = std::memchr(bytes.data(), kEndOfData, got)) {
+    dataEnds = true;
+    return static_cast<size_t>(static_cast<const char*>(stop) - bytes.data());
+  }
+  return got;
+}
+
+thread_local std::vector<char> partBytes;
+
+void CountPart(const DosFile& file, CountedPart& part) {
+  size_t after = 0;
+  const size_t size = ReadPart(file, part.start, partBytes, part.dataEnds);
+  part.carriageReturns =
+      FindCarriageReturns(partBytes.data(), size, std::numeric_limits<int32_t>::max(), after);
+}
+
+// Moves the scanner past up to need line ends of the file ahead, each a CR,
+// counted a round of parts at a time on every processor; the lines skipped,
+// 0 where the scanner is left as it was. The rest of a skip, a last line
+// without a line end among it, is the ordinary scan's.
+int32_t SkipCountedLines(LineScanner& s, int32_t need) {
+  const int64_t from = Position(s);
+  const int64_t length = FileLength(s.file);
+  const size_t round = std::max<size_t>(UsableProcessors(), 1) * 4;
+  int64_t found = 0;
+  for (int64_t start = from; start < length;) {
+    std::vector<CountedPart> parts;
+    for (; parts.size() < round && start < length; start += kCountedPart) {
+      parts.push_back({start, 0, false});
+    }
+    RunTasks(parts.size(), [&](size_t p) { CountPart(s.file, parts[p]); });
+    for (const CountedPart& part : parts) {
+      if (found + part.carriageReturns >= need || part.dataEnds) {
+        // The last line end wanted lies in this part, or the last there is.
+        const auto wanted =
+            static_cast<int32_t>(std::min<int64_t>(need - found, part.carriageReturns));
+        if (wanted == 0) return 0;
+        bool dataEnds = false;
+        const size_t size = ReadPart(s.file, part.start, partBytes, dataEnds);
+        size_t after = 0;
+        // A file changed meanwhile is left to the ordinary scan.
+        if (FindCarriageReturns(partBytes.data(), size, wanted, after) != wanted) return 0;
+        const int64_t to = part.start + static_cast<int64_t>(after);
+        SeekTo(s.file, to);
+        s.bufferStart = to;
+        s.pos = 0;
+        s.used = 0;
+        s.afterCr = true;
+        s.lineStarted = false;
+        return static_cast<int32_t>(found + wanted);
+      }
+      found += part.carriageReturns;
+    }
+  }
+  return 0;
 }
 
 void LoadWindow(LineWindow& w, int64_t at, size_t size) {
@@ -168,11 +272,17 @@ int64_t Position(const LineScanner& s) {
 
 int32_t SkipLines(LineScanner& s, int32_t count) {
   int32_t done = 0;
+  bool counted = false;
   while (done < count) {
     if (!Available(s)) {
       if (!s.lineStarted) return done;
       s.lineStarted = false;
       ++done;
+      continue;
+    }
+    if (!counted && !s.noMore && count - done >= kCountedSkipLines) {
+      counted = true;
+      done += SkipCountedLines(s, count - done);
       continue;
     }
     size_t after = 0;

@@ -60,6 +60,8 @@ int64_t Position(const LineScanner& s);
 // Skips what count line reads would consume; returns the number of lines
 // skipped, fewer than count when the data ends first. A last line without a
 // line end counts as a line.
+// A skip of many lines first counts the line ends ahead in parts, on as many
+// threads as there are processors.
 int32_t SkipLines(LineScanner& s, int32_t count);
 // One line as a line read returns it; false (and line empty) at the end of data.
 bool ReadScannedLine(LineScanner& s, std::string& line);

@@ -92,16 +92,17 @@ void ExchangeSort(std::vector<std::string>& names, std::vector<int32_t>& numbers
 }
 
 // n rows named at random from pool (rows 0 and past n spare) come out of the
-// sort as out of the literal exchange sort, names and numbers.
+// sort, on up to the given threads, as out of the literal exchange sort,
+// names and numbers.
 void ExpectExchangeSortOrder(const std::vector<std::string>& pool, int32_t n, std::mt19937& random,
-                             const std::string& trace) {
+                             const std::string& trace, TaskLimit limit = {1}) {
   std::vector<std::string> names(static_cast<size_t>(n) + 3, "spare");
   std::vector<int32_t> numbers(static_cast<size_t>(n) + 3, -7);
   for (int32_t r = 1; r <= n; ++r) names[r] = pool[random() % pool.size()], numbers[r] = r;
   std::vector<std::string> expectedNames = names;
   std::vector<int32_t> expectedNumbers = numbers;
   ExchangeSort(expectedNames, expectedNumbers, n);
-  SortRecordRows(names, numbers, n);
+  SortRecordRows(names, numbers, n, limit);
   ASSERT_EQ(names, expectedNames) << trace;
   ASSERT_EQ(numbers, expectedNumbers) << trace;
 }
@@ -119,35 +120,44 @@ TEST(SortRecordRows, LeavesTiesWhereTheExchangeSortLeavesThem) {
 }
 
 // Large lists take the sort's other paths: names that share their first
-// eight bytes, and more rows than 16-bit places can number.
+// eight bytes, and more rows than 16-bit places can number; on one thread
+// and shared by several.
 TEST(SortRecordRows, LargeListsLeaveTiesWhereTheExchangeSortLeavesThem) {
   const std::string alphabet("aAbBzZ {`@\x84\x8E\0", 13);
   std::mt19937 random(5);
-  for (int32_t n : {2, 3, 5000, 70000}) {
-    std::vector<std::string> pool(static_cast<size_t>(n / 3) + 1);
-    for (std::string& name : pool) {
-      for (size_t length = random() % 20; name.size() < length;) {
-        name += alphabet[random() % alphabet.size()];
+  for (size_t threads : {1, 3}) {
+    for (int32_t n : {2, 3, 5000, 70000}) {
+      std::vector<std::string> pool(static_cast<size_t>(n / 3) + 1);
+      for (std::string& name : pool) {
+        for (size_t length = random() % 20; name.size() < length;) {
+          name += alphabet[random() % alphabet.size()];
+        }
       }
+      ASSERT_NO_FATAL_FAILURE(ExpectExchangeSortOrder(
+          pool, n, random, "n " + std::to_string(n) + ", threads " + std::to_string(threads),
+          {threads}));
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectExchangeSortOrder(pool, n, random, "n " + std::to_string(n)));
   }
 }
 
 // Long runs of equal names: one name throughout, and a list whose capacity
-// leaves most rows empty.
+// leaves most rows empty; and, shared by threads, one run that spans every
+// thread's share of the rows.
 TEST(SortRecordRows, LongRunsOfEqualNamesLeaveTiesWhereTheExchangeSortLeavesThem) {
   std::mt19937 random(7);
   const struct {
     const char* what;
     std::vector<std::string> pool;
+    int32_t n;
+    size_t threads;
   } cases[] = {
-      {"one name", {"Chair"}},
-      {"mostly empty", {"", "", "", "", "", "", "", "", "", "Bob", "ann", "Cy"}},
+      {"one name", {"Chair"}, 3000, 1},
+      {"mostly empty", {"", "", "", "", "", "", "", "", "", "Bob", "ann", "Cy"}, 3000, 1},
+      {"one name, threads", {"Chair"}, 40000, 4},
+      {"mostly empty, threads", {"", "", "", "", "", "", "", "", "", "Bob", "ann", "Cy"}, 40000, 4},
   };
   for (const auto& c : cases) {
-    const int32_t n = 3000;
-    ASSERT_NO_FATAL_FAILURE(ExpectExchangeSortOrder(c.pool, n, random, c.what));
+    ASSERT_NO_FATAL_FAILURE(ExpectExchangeSortOrder(c.pool, c.n, random, c.what, {c.threads}));
   }
 }
 
