@@ -25,6 +25,7 @@ void StartFileReplacement(FileReplacement& replacement, const std::string& targe
   replacement.file.hostPath = HostPath(temporaryDosPath);
   RegisterTemporaryFile(temporaryDosPath);
   replacement.file = CreateFreshDosFile(temporaryDosPath, targetDosPath);
+  LeaveIfTheRunIsEnding(replacement.file.hostPath);
 }
 
 void PlaceFileReplacement(FileReplacement& replacement) {

@@ -90,3 +90,9 @@ void DeleteTemporaryFilesAtTheEnd() {
   ::nanosleep(&wait, nullptr);
   UnlinkRegistered();
 }
+
+void LeaveIfTheRunIsEnding(const std::string& hostPath) {
+  if (!ending) return;
+  ::unlink(hostPath.c_str());
+  for (;;) ::pause();
+}

@@ -18,3 +18,8 @@ void DeleteTemporaryFiles();
 // creating it, and a file registered a moment before and still being
 // created goes in a second pass. Async-signal-safe; takes about 10 ms.
 void DeleteTemporaryFilesAtTheEnd();
+// Called by a thread right after it has created a registered file: when the
+// run has begun to end meanwhile, the clean-up may have passed the file by,
+// so the thread deletes it itself and waits for the end. Whichever of the two
+// looks second sees the file, so none stays behind.
+void LeaveIfTheRunIsEnding(const std::string& hostPath);
