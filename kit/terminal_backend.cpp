@@ -259,6 +259,13 @@ void TerminalPlatform::OpenTerminal() {
     glyphs_[byte] = LocaleShows(glyph) ? glyph : L'\0';
   }
   ResetInputDecoder(decoder_, EscapeDelayFrom(std::getenv("ESCDELAY")), utf8_);
+  if (!utf8_) {
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+      wint_t character = btowc(byte);
+      if (character != WEOF)
+        decoder_.localeCharacters[byte - 0x80] = static_cast<char32_t>(character);
+    }
+  }
 }
 
 void TerminalPlatform::OpenScreen() {
