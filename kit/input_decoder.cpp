@@ -115,6 +115,14 @@ void PushHighCharacter(InputDecoder& d, int cp437Byte, char32_t character) {
   PushKey(d, cp437Byte >= 0x80 ? std::string(1, static_cast<char>(cp437Byte)) : "", alt);
 }
 
+// A typed byte 80h-FFh of a single-byte locale as code page 437: the byte
+// of its character, -1 if the code page lacks it, the byte itself where the
+// locale gives it no character.
+int LocaleByteToCp437(const InputDecoder& d, unsigned char b) {
+  char32_t character = d.localeCharacters[b - 0x80];
+  return character != 0 ? Cp437FromUnicode(character) : b;
+}
+
 // --- mouse reports ----------------------------------------------------------
 
 // Bits 0-1 of a report's code; 3 names no button and is never passed here.
@@ -459,7 +467,7 @@ Step ParseOne(InputDecoder& d, std::string_view in) {
   if (b == 0x7F || b == 0x08)
     PushKey(d, b == d.backspaceByte ? "\x08" : "\x7f");
   else if (b >= 0x80)
-    PushHighCharacter(d, b, b);
+    PushHighCharacter(d, LocaleByteToCp437(d, b), b);
   else if (b == 0x00)
     PushExtended(d, 0x03);  // Ctrl+@
   else

@@ -3,6 +3,7 @@
 // lone-Esc wait runs on the caller's clock and the decoder can be fuzzed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -17,7 +18,11 @@ struct InputDecoder {
   double pendingSince = 0;  // when its first byte arrived
   std::deque<InputEvent> events;
   double escapeDelay = kDefaultEscapeDelay;
-  bool utf8 = true;   // typed characters arrive in UTF-8
+  bool utf8 = true;  // typed characters arrive in UTF-8
+  // Without UTF-8: the character of each byte 80h-FFh in the locale's
+  // character set, so a typed letter becomes its code page 437 byte as on
+  // the screen; 0 where the locale gives the byte no character.
+  std::array<char32_t, 128> localeCharacters{};
   bool held[4] = {};  // by InputEvent button number
   // The byte the terminal's Backspace key sends (its erase character); the
   // other of 08h and 7Fh is Ctrl+Backspace.

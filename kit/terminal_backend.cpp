@@ -259,6 +259,13 @@ void TerminalPlatform::OpenTerminal() {
     glyphs_[byte] = LocaleShows(glyph) ? glyph : L'\0';
   }
   ResetInputDecoder(decoder_, EscapeDelayFrom(std::getenv("ESCDELAY")), utf8_);
+  if (!utf8_) {
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+      wint_t character = btowc(byte);
+      if (character != WEOF)
+        decoder_.localeCharacters[byte - 0x80] = static_cast<char32_t>(character);
+    }
+  }
 }
 
 void TerminalPlatform::OpenScreen() {
@@ -437,18 +444,19 @@ void TerminalPlatform::Paint() {
   doupdate();
 }
 
-// A glyph the locale lacks: the terminal's line-drawing character, a blank
-// in the foreground colour for a block, or a look-alike.
+// A glyph the locale lacks: a blank in the foreground colour for a block
+// (exact, where the line-drawing set's block is often a "#"), the terminal's
+// line-drawing character, or a look-alike.
 void TerminalPlatform::ChooseFallback(uint8_t character, CellLook& look) {
   Cp437Fallback fallback = Cp437FallbackOf(character);
   chtype lineDrawing =
       fallback.lineDrawing ? acs_map[static_cast<unsigned char>(fallback.lineDrawing)] : 0;
-  if (lineDrawing & A_ALTCHARSET) {
-    look.glyph = static_cast<wchar_t>(lineDrawing & A_CHARTEXT);
-    look.attributes |= A_ALTCHARSET;
-  } else if (fallback.solid) {
+  if (fallback.solid) {
     look.glyph = L' ';
     look.solid = true;
+  } else if (lineDrawing & A_ALTCHARSET) {
+    look.glyph = static_cast<wchar_t>(lineDrawing & A_CHARTEXT);
+    look.attributes |= A_ALTCHARSET;
   } else {
     look.glyph = static_cast<unsigned char>(fallback.ascii);
   }

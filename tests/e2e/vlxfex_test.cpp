@@ -579,6 +579,8 @@ TEST(Vlxfex, BrowserNamesLfLineEndsOfALayout) {
                         "convert the file with \"unix2dos "),
             std::string::npos)
       << report;
+  // The remedy is a command for the shell, so its path is written with "/".
+  EXPECT_NE(second.find("\"unix2dos plugins/dives.fex\""), std::string::npos) << report;
 }
 
 TEST(Vlxfex, SampleLayoutsExportAsJsonWithEveryField) {

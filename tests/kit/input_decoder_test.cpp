@@ -351,6 +351,37 @@ TEST(InputDecoder, LatinOneBytesPassWithoutUtf8) {
   EXPECT_EQ(TakeAll(d, 0.0), "k82");
 }
 
+// In a single-byte locale a typed letter is the locale's character, which
+// reaches the page as its code page 437 byte; the eighth bit still stands
+// for Alt.
+TEST(InputDecoder, SingleByteLocaleLettersBecomeTheirCodePageBytes) {
+  struct {
+    const char* bytes;
+    std::string key;
+    int altScanCode;
+  } cases[] = {
+      {"\xf6", "\x94", 0x2F},  // ö: Alt+v
+      {"\xfc", "\x81", 0x00},  // ü
+      {"\xed", "\xa1", 0x32},  // í: Alt+m
+      {"\xbe", "", 0x00},      // ¾ has no code page 437 byte
+      {"\xa9", "", 0x00},      // © neither
+  };
+  for (const auto& c : cases) {
+    InputDecoder d;
+    ResetInputDecoder(d, kDefaultEscapeDelay, false);
+    for (int byte = 0x80; byte < 0x100; ++byte)
+      d.localeCharacters[byte - 0x80] = static_cast<char32_t>(byte);  // ISO-8859-1
+    Feed(d, c.bytes, 0.0);
+    InputEvent e;
+    bool decoded = TakeDecodedEvent(d, 0.0, e);
+    EXPECT_EQ(decoded ? e.key : "none", c.key.empty() && c.altScanCode == 0 ? "none" : c.key)
+        << testing::PrintToString(std::string(c.bytes));
+    if (decoded) {
+      EXPECT_EQ(e.altScanCode, c.altScanCode);
+    }
+  }
+}
+
 // Whatever arrives, every key is a key string of the browser and nothing
 // stays pending past the wait.
 TEST(InputDecoder, RandomBytesGiveOnlyWellFormedEvents) {

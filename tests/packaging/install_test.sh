@@ -49,8 +49,9 @@ completed=$(cd "$sample" && bash -c '
   complete_line() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vlxfex; echo "${COMPREPLY[*]}"; }
   complete_line vlxfex re
   complete_line vlxfex check --s
+  complete_line vlxfex list --r
   complete_line vlxfex render plugins/mo' _ "$completion")
-[ "$completed" = $'render\n--strict\nplugins/moves.fex' ] || fail "completion gave: $completed"
+[ "$completed" = $'render\n--strict\n--raw\nplugins/moves.fex' ] || fail "completion gave: $completed"
 
 cmake -DMANIFEST="$manifest" -P "$source/packaging/uninstall.cmake" > /dev/null || fail "uninstall failed"
 rm -f "$manifest"

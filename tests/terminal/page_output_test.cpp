@@ -354,13 +354,15 @@ TEST(PageOutput, EachLocaleShowsTheGlyphsItHas) {
   }
 }
 
-// A button shadow's half blocks, where the locale has none, are blanks in
-// the shadow's colour (black on the dialog's red), not quotes.
+// A button shadow's half blocks and the line editor's full-block cursor,
+// where the locale has none, are blanks in their colour (black on the
+// dialog's red), not quotes or the line-drawing set's "#".
 TEST(PageOutput, HalfBlocksWithoutGlyphsAreBlanksInTheirColour) {
   for (const char* locale : {"C", "en_US.ISO-8859-1"}) {
     Output run = ShowCells({"TERM=xterm-256color", std::string("LC_ALL=") + locale},
-                           {{5, 5, 0xDF, 0x40}, {5, 6, 0xDC, 0x40}});
+                           {{5, 5, 0xDF, 0x40}, {5, 6, 0xDC, 0x40}, {5, 7, 0xDB, 0x40}});
     EXPECT_EQ(run.change.find('"'), std::string::npos) << locale;
+    EXPECT_EQ(run.change.find('#'), std::string::npos) << locale;
     Style blank = StylesOfCharacters(run.change)[' '];
     EXPECT_TRUE(blank.backgroundSet && SameColour(blank.background, XtermColour(16))) << locale;
   }
