@@ -1,6 +1,7 @@
-// The task runner: an atomic counter hands out task numbers, each task's
-// failure is kept in its own slot, and every thread is joined before the
-// first failure in task order is raised on the waiting thread.
+// The task runner: a pool of helper threads kept for the whole program joins
+// the runs it is asked to; an atomic counter hands out task numbers, each
+// task's failure is kept in its own slot, and every helper has come out of a
+// run before the first failure in task order is raised on the waiting thread.
 #include "kit/parallel.h"
 
 #include <sched.h>
@@ -16,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+struct Job;
+
 struct TaskQueue {
   std::mutex lock;
   std::condition_variable changed;
@@ -23,6 +26,18 @@ struct TaskQueue {
   std::deque<std::exception_ptr> failures;
   size_t next = 0;
   size_t running = 0;
+  std::shared_ptr<Job> job;  // the helpers' way in; more are asked for as tasks are added
+};
+
+// One piece of work that helper threads may join: each helper that joins
+// runs work() once. The owner closes the job when it needs no more help and
+// waits for the helpers inside to come out, which is the join of a run.
+struct Job {
+  std::function<void()> work;
+  size_t wanted = 0;  // helpers still asked for
+  size_t most = 0;    // the most ever asked for at once
+  size_t inside = 0;  // helpers running work()
+  bool closed = false;
 };
 
 struct TaskRun {
@@ -30,20 +45,117 @@ struct TaskRun {
   std::function<void(size_t)> task;
   std::atomic<size_t> next{0};
   std::vector<std::exception_ptr> failures;
-  std::vector<std::thread> threads;
+  std::shared_ptr<Job> job;
 
   // A run dropped unfinished (a library that calls exit() while the lists
-  // load) waits for its threads, which still use it.
-  ~TaskRun() {
-    for (std::thread& thread : threads) {
-      if (thread.joinable()) thread.join();
-    }
-  }
+  // load) waits for its helpers, which still use it.
+  ~TaskRun();
 };
 
 namespace {
 
 std::atomic<bool> threadsRefused{false};
+
+// The helper threads, a pool kept for the whole of the program: a thread
+// made and joined for every run would cost its creation, its start (some
+// milliseconds on a busy host) and its exit in every run, and the start-up
+// makes a run for each list's reading and sorting. Threads are started when
+// jobs ask for more helpers than are idle, up to a fixed number.
+struct Helpers {
+  std::mutex lock;
+  std::condition_variable posted;  // a job asks for helpers
+  std::condition_variable left;    // a helper came out of a job
+  std::deque<std::shared_ptr<Job>> jobs;
+  size_t threads = 0;
+  size_t idle = 0;
+};
+
+// Never destroyed: its threads wait in it until the program ends.
+Helpers& HelperPool() {
+  static Helpers* helpers = new Helpers;
+  return *helpers;
+}
+
+size_t MostHelpers() {
+  return 4 * UsableProcessors();
+}
+
+void HelpWithJobs() {
+  Helpers& h = HelperPool();
+  std::unique_lock<std::mutex> hold(h.lock);
+  // Counted idle from its start (see StartHelpersAsked).
+  for (;;) {
+    h.posted.wait(hold, [&h] { return !h.jobs.empty(); });
+    --h.idle;
+    std::shared_ptr<Job> job = h.jobs.front();
+    if (--job->wanted == 0) h.jobs.pop_front();
+    ++job->inside;
+    hold.unlock();
+    job->work();
+    hold.lock();
+    --job->inside;
+    h.left.notify_all();
+    ++h.idle;
+  }
+}
+
+// Starts threads while the helpers asked for outnumber the idle ones; a
+// thread the host will not create (no thread, or no memory for its stack or
+// its state) leaves the work to those that exist and to the owners. Called
+// with the pool's lock held.
+void StartHelpersAsked(Helpers& h) {
+  size_t asked = 0;
+  for (const std::shared_ptr<Job>& job : h.jobs) asked += job->wanted;
+  while (h.idle < asked && h.threads < MostHelpers() && !threadsRefused) {
+    try {
+      std::thread(HelpWithJobs).detach();
+    } catch (const std::system_error&) {
+      return;
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    ++h.threads;
+    ++h.idle;  // counted at once, so that one shortfall starts one thread
+  }
+}
+
+// Asks for up to more helpers for the job.
+void AskForHelpers(const std::shared_ptr<Job>& job, size_t more) {
+  if (more == 0 || threadsRefused) return;
+  Helpers& h = HelperPool();
+  std::lock_guard<std::mutex> hold(h.lock);
+  if (job->closed) return;
+  const size_t before = job->wanted;
+  // Never more helpers inside and asked for than the job may have at once.
+  const size_t wanted =
+      std::min(before + more, job->most - std::min(job->inside + before, job->most) + before);
+  if (wanted <= before) return;
+  job->wanted = wanted;
+  if (before == 0) h.jobs.push_back(job);
+  StartHelpersAsked(h);
+  h.posted.notify_all();
+}
+
+std::shared_ptr<Job> PostJob(std::function<void()> work, size_t helpers) {
+  auto job = std::make_shared<Job>();
+  job->work = std::move(work);
+  job->most = helpers;
+  AskForHelpers(job, helpers);
+  return job;
+}
+
+// No helper joins the job any more; returns once those inside are out.
+void CloseJob(const std::shared_ptr<Job>& job) {
+  if (!job) return;
+  Helpers& h = HelperPool();
+  std::unique_lock<std::mutex> hold(h.lock);
+  job->closed = true;
+  if (job->wanted > 0) {
+    h.jobs.erase(std::find(h.jobs.begin(), h.jobs.end(), job));
+    job->wanted = 0;
+  }
+  h.left.wait(hold, [&job] { return job->inside == 0; });
+}
 
 void TakeTasks(TaskRun& run) {
   for (size_t i; (i = run.next++) < run.count;) {
@@ -51,25 +163,10 @@ void TakeTasks(TaskRun& run) {
   }
 }
 
-// Starts up to wanted threads; a thread the host will not create (no
-// thread, or no memory for its stack or its state) leaves the work to those
-// that exist and to the caller.
-void StartThreads(TaskRun& run, size_t wanted) {
-  for (size_t i = 0; i < wanted; ++i) {
-    if (threadsRefused) return;
-    try {
-      run.threads.reserve(wanted);
-      run.threads.emplace_back([&run] { TakeTasks(run); });
-    } catch (const std::system_error&) {
-      return;
-    } catch (const std::bad_alloc&) {
-      return;
-    }
-  }
-}
-
-// Takes queued tasks until none is left and none is running that could add one.
-void WorkOnQueue(TaskQueue& queue) {
+// Takes queued tasks while there are any. The owner stays until none is left
+// or running that could add one; a helper goes back to the pool as soon as
+// nothing is left to take, and AddTask asks for it again.
+void WorkOnQueue(TaskQueue& queue, bool owner) {
   std::unique_lock<std::mutex> hold(queue.lock);
   for (;;) {
     if (queue.next < queue.tasks.size()) {
@@ -83,7 +180,7 @@ void WorkOnQueue(TaskQueue& queue) {
       if (--queue.running == 0 && queue.next == queue.tasks.size()) queue.changed.notify_all();
       continue;
     }
-    if (queue.running == 0) return;
+    if (!owner || queue.running == 0) return;
     queue.changed.wait(hold);
   }
 }
@@ -93,13 +190,18 @@ size_t ThreadsFor(size_t count, TaskLimit limit) {
   return std::clamp<size_t>(threads, 1, std::max<size_t>(count, 1));
 }
 
-void JoinThreads(TaskRun& run) {
+// The caller takes part in what is left of the run, then waits for its helpers.
+void JoinRun(TaskRun& run) {
   TakeTasks(run);
-  for (std::thread& thread : run.threads) thread.join();
-  run.threads.clear();
+  CloseJob(run.job);
+  run.job.reset();
 }
 
 }  // namespace
+
+TaskRun::~TaskRun() {
+  CloseJob(job);
+}
 
 size_t UsableProcessors() {
   cpu_set_t set;
@@ -120,15 +222,16 @@ std::exception_ptr CaptureFailure(const std::function<void()>& call) {
 }
 
 void RunTasks(size_t count, const std::function<void(size_t)>& task, TaskLimit limit) {
-  BackgroundTasks tasks;
-  tasks.run = std::make_shared<TaskRun>();
-  TaskRun& run = *tasks.run;
+  TaskRun run;
   run.count = count;
   run.task = task;
   run.failures.resize(count);
   // The caller is one of the threads.
-  StartThreads(run, ThreadsFor(count, limit) - 1);
-  FinishTasks(tasks);
+  run.job = PostJob([&run] { TakeTasks(run); }, ThreadsFor(count, limit) - 1);
+  JoinRun(run);
+  for (const std::exception_ptr& failure : run.failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
 }
 
 void AddTask(TaskQueue& queue, QueuedTask task) {
@@ -139,20 +242,18 @@ void AddTask(TaskQueue& queue, QueuedTask task) {
     queue.tasks.push_back(std::move(task));
   }
   queue.changed.notify_one();
+  if (queue.job) AskForHelpers(queue.job, 1);
 }
 
 void RunTaskQueue(std::vector<QueuedTask> tasks, TaskLimit limit) {
   TaskQueue queue;
   for (QueuedTask& task : tasks) AddTask(queue, std::move(task));
-  // The caller is one of the threads; every thread is needed as soon as the
-  // first tasks have added theirs.
-  TaskRun run;
+  // The caller is one of the threads; the helpers are asked for once the
+  // first tasks are in, and again for every task added.
   const size_t threads = limit.threads == 0 ? UsableProcessors() : limit.threads;
-  run.task = [&queue](size_t) { WorkOnQueue(queue); };
-  run.count = threads;
-  run.failures.resize(threads);
-  StartThreads(run, threads - 1);
-  JoinThreads(run);
+  queue.job = PostJob([&queue] { WorkOnQueue(queue, false); }, threads - 1);
+  WorkOnQueue(queue, true);
+  CloseJob(queue.job);
   for (const std::exception_ptr& failure : queue.failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -165,14 +266,14 @@ BackgroundTasks StartTasks(size_t count, std::function<void(size_t)> task, TaskL
   run.count = count;
   run.task = std::move(task);
   run.failures.resize(count);
-  StartThreads(run, ThreadsFor(count, limit));
+  run.job = PostJob([&run] { TakeTasks(run); }, ThreadsFor(count, limit));
   return tasks;
 }
 
 void FinishTasks(BackgroundTasks& tasks) {
   if (!tasks.run) return;
   std::shared_ptr<TaskRun> run = std::move(tasks.run);
-  JoinThreads(*run);
+  JoinRun(*run);
   for (std::exception_ptr& failure : run->failures) {
     if (failure) std::rethrow_exception(failure);
   }
@@ -181,7 +282,7 @@ void FinishTasks(BackgroundTasks& tasks) {
 void WaitForTasks(BackgroundTasks& tasks) {
   if (!tasks.run) return;
   std::shared_ptr<TaskRun> run = std::move(tasks.run);
-  JoinThreads(*run);
+  JoinRun(*run);
 }
 
 void RefuseThreadsForTests(bool refuse) {
