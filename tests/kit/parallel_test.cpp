@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -69,6 +72,23 @@ TEST(StartTasks, FinishPassesTheFailureOnAndWaitDropsIt) {
   failing = StartTasks(1, [](size_t) { throw std::runtime_error("dropped"); });
   EXPECT_NO_THROW(WaitForTasks(failing));
   EXPECT_NO_THROW(FinishTasks(failing));  // nothing left to finish
+}
+
+// The helpers are kept between runs: a hundred runs are served by a few
+// threads, never by a fresh set each (thread ids of Linux are not reused soon).
+TEST(RunTasks, LaterRunsAreServedByTheSameHelpers) {
+  std::mutex lock;
+  std::set<pid_t> threads;
+  for (int run = 0; run < 100; ++run) {
+    RunTasks(16,
+             [&](size_t) {
+               std::this_thread::sleep_for(std::chrono::microseconds(50));
+               std::lock_guard<std::mutex> hold(lock);
+               threads.insert(gettid());
+             },
+             {4});
+  }
+  EXPECT_LE(threads.size(), 4 * UsableProcessors() + 1);
 }
 
 // Under `taskset -c 0` the process may use one processor, so one thread.
