@@ -255,3 +255,7 @@ int32_t RecordForRow(int32_t database, int32_t row) {
 std::string StripLeadingArticle(const std::string& name) {
   return std::string(StripArticle(name));
 }
+
+std::string ListedName(int32_t database, const std::string& storedName) {
+  return StripsArticles(database) ? StripLeadingArticle(storedName) : storedName;
+}

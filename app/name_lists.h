@@ -43,3 +43,6 @@ RecordListSet& DatabaseListSet(int32_t database);
 int32_t RecordForRow(int32_t database, int32_t row);
 
 std::string StripLeadingArticle(const std::string& name);
+// A record's name as the database's list shows it: the lists of moves, dives
+// and foreign objects drop a leading article.
+std::string ListedName(int32_t database, const std::string& storedName);

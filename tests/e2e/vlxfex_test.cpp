@@ -395,12 +395,13 @@ TEST_F(ExportGame, CsvAndJsonHoldWhatTheRecordTextShows) {
       }
     }
   }
-  // The name as stored, in UTF-8; the hostile colour comes out as glyphs.
+  // The name as the list shows it (the objects' list drops the article), in
+  // UTF-8; the hostile colour comes out as glyphs.
   std::string firstLine =
       RunVlxfex({"export", "--format", "jsonl", "--all-fields", Path("fields.fex"), Path("data")})
           .out;
   nlohmann::json second = nlohmann::json::parse(firstLine.substr(0, firstLine.find('\n')));
-  EXPECT_EQ(second["name"], "the Steel Chair");
+  EXPECT_EQ(second["name"], "Steel Chair");
   EXPECT_EQ(second["field 4"], "grey, \"old\"");
   ToolResult csv = RunVlxfex({"export", "--format", "csv", Path("fields.fex"), Path("data")});
   EXPECT_NE(csv.out.find("\r\n2,\"Gr\u00f6\u00dfe, big\",\"Gr\u00f6\u00dfe, big\",007,-1,"),

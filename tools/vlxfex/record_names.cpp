@@ -18,11 +18,6 @@
 
 namespace {
 
-// The pick lists of moves, dives and foreign objects drop a leading article.
-bool ListDropsArticle(int32_t database) {
-  return database == 2 || database == 4 || database == 6;
-}
-
 struct StoredName {
   std::string stored;
   std::string listed;
@@ -48,7 +43,7 @@ OneBasedVector<StoredName> ReadNames(const std::string& layoutPath,
     int32_t line = 2;
     for (; line <= layout.linesPerRecord && !AtTextEnd(data); ++line) ReadTextLine(data);
     if (line <= layout.linesPerRecord) break;  // an incomplete record is no record
-    name.listed = ListDropsArticle(database) ? StripLeadingArticle(name.stored) : name.stored;
+    name.listed = ListedName(database, name.stored);
     names.push_back(std::move(name));
   }
   CloseTextFile(data);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/layout_script.h"
+#include "app/name_lists.h"
 #include "kit/cp437.h"
 #include "kit/one_based.h"
 #include "kit/text_file.h"
@@ -34,6 +35,7 @@ struct Table {
   std::vector<Column> columns;  // after "record" and "name"
   std::vector<ColumnSource> sources;
   ExportOptions options;
+  int32_t database = 0;  // of the layout's data file, for the names as the list shows them
   std::string lineEnd;
   std::string out;  // pending output
 };
@@ -118,7 +120,7 @@ void WriteHeader(Table& table) {
 
 void WriteRecord(Table& table, int32_t record, const OneBasedVector<std::string>& values,
                  const std::vector<ShownValue>& shown) {
-  const std::string& name = values.empty() ? std::string() : values[1];
+  const std::string name = values.empty() ? std::string() : ListedName(table.database, values[1]);
   bool csv = table.options.format == TableFormat::kCsv;
   if (csv) {
     table.out += std::to_string(record) + "," + CsvField(Cp437ToUtf8(name));
@@ -157,6 +159,7 @@ void ExportRecords(const std::string& layoutPath, const std::string& dataDirecto
   RecordLayout layout;
   TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
   CloseTextFile(layoutFile);
+  table.database = DatabaseOfLayout(layout);
   PlanColumns(table, layoutPath, layout);
   WriteHeader(table);
   std::string dataPath = dataDirectory + layout.dataFileName;
