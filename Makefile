@@ -31,10 +31,12 @@ test: all
 	@tests/run_tests.sh $(BUILD) $(JOBS)
 
 # The sources as .clang-format lays them out, and clean under the checks of
-# .clang-tidy (which reads the build's compile commands).
+# .clang-tidy (which reads the build's compile commands; the compiler's own
+# warnings are the build's business, and clang names more of them than GCC).
 lint: $(BUILD)/build.ninja
 	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
-	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) '^$(CURDIR)/(app|ui|kit|tools)/' > $(BUILD)/clang-tidy.log 2>&1 \
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) -extra-arg=-Wno-error \
+	  '^$(CURDIR)/(app|ui|kit|tools)/' > $(BUILD)/clang-tidy.log 2>&1 \
 	  || { grep -E 'error:|warning:' $(BUILD)/clang-tidy.log | sort -u; echo "lint: clang-tidy found the above"; exit 1; }
 
 bench: all
