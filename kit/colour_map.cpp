@@ -3,6 +3,7 @@
 #include "kit/colour_map.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -84,11 +85,14 @@ int NearestLegibleEntry(Rgb wanted, int background, double contrast, int first, 
   return best;
 }
 
+}  // namespace
+
 // The entries nearest to the VGA pair (the sum of both distances) whose
 // contrast is no lower than the VGA pair's. The entries 16-255 are the same
 // in every 256-colour terminal; 0-15 are each terminal's own, so they are
-// not used.
-TerminalColours NearestLegiblePair(int dosForeground, int dosBackground) {
+// not used. The plain search: every background, the nearest legible
+// foreground on it, the first pair of least distance in entry order.
+TerminalColours NearestLegiblePairByScan(int dosForeground, int dosBackground) {
   Rgb foreground = VgaColour(dosForeground), background = VgaColour(dosBackground);
   double wanted = VgaContrast(dosForeground, dosBackground);
   TerminalColours out;
@@ -108,6 +112,46 @@ TerminalColours NearestLegiblePair(int dosForeground, int dosBackground) {
   }
   return out;
 }
+
+// The same pair, found without the inner search on most backgrounds (the
+// plain search costs about a millisecond a pair, and the first page has a
+// dozen): a pair's distance is at least its background's, so the backgrounds
+// nearest to the wanted one are tried first to learn the least distance,
+// then the entries are walked in order as the plain search walks them, past
+// every background already farther than that least distance.
+TerminalColours NearestLegiblePair(int dosForeground, int dosBackground) {
+  Rgb foreground = VgaColour(dosForeground), background = VgaColour(dosBackground);
+  double wanted = VgaContrast(dosForeground, dosBackground);
+  TerminalColours out;
+  out.background = NearestEntry(background, 16, 255);
+  out.foreground = NearestEntry(foreground, 16, 255);
+  if (dosForeground == dosBackground) return out;
+  std::array<std::pair<int, int>, 240> byDistance;  // background's distance, entry
+  for (int back = 16; back < 256; ++back)
+    byDistance[back - 16] = {Distance(XtermColour(back), background), back};
+  std::sort(byDistance.begin(), byDistance.end());
+  int least = -1;
+  for (const auto& [backDistance, back] : byDistance) {
+    if (least >= 0 && backDistance >= least) break;
+    int distance = 0;
+    if (NearestLegibleEntry(foreground, back, wanted, 16, 255, distance) < 0) continue;
+    if (least < 0 || distance + backDistance < least) least = distance + backDistance;
+  }
+  if (least < 0) return out;
+  for (int back = 16; back < 256; ++back) {
+    const int backDistance = Distance(XtermColour(back), background);
+    if (backDistance > least) continue;
+    int distance = 0;
+    int fore = NearestLegibleEntry(foreground, back, wanted, 16, 255, distance);
+    if (fore < 0 || distance + backDistance != least) continue;
+    out.foreground = fore;
+    out.background = back;
+    return out;
+  }
+  return out;
+}
+
+namespace {
 
 // Each attribute's pair is worked out once: the search is too slow for every cell.
 TerminalColours Map256(int dosForeground, int dosBackground) {

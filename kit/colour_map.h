@@ -40,6 +40,10 @@ struct TerminalColours {
 // two different colours one; fewer than 8 uses bold, reverse and underline
 // so that focus, hot letters and the highlight bar stay visible.
 TerminalColours MapAttribute(uint8_t attribute, int colours);
+// The 256-colour pair of a DOS pair (the nearest legible pair, see there),
+// and the plain search that it must match.
+TerminalColours NearestLegiblePair(int dosForeground, int dosBackground);
+TerminalColours NearestLegiblePairByScan(int dosForeground, int dosBackground);
 
 // The attribute of the cell under the mouse pointer: both colours inverted,
 // as a text-mode pointer does it.

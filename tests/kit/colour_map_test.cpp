@@ -116,4 +116,16 @@ TEST(ColourMap, PointerInvertsBothColours) {
   EXPECT_EQ(PointerAttribute(PointerAttribute(0x4E)), 0x4E);
 }
 
+// The pruned search finds exactly the pair of the plain one, for every pair.
+TEST(NearestLegiblePair, MatchesThePlainSearch) {
+  for (int foreground = 0; foreground < 16; ++foreground) {
+    for (int background = 0; background < 16; ++background) {
+      TerminalColours fast = NearestLegiblePair(foreground, background);
+      TerminalColours plain = NearestLegiblePairByScan(foreground, background);
+      EXPECT_EQ(fast.foreground, plain.foreground) << foreground << " on " << background;
+      EXPECT_EQ(fast.background, plain.background) << foreground << " on " << background;
+    }
+  }
+}
+
 }  // namespace
