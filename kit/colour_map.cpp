@@ -85,6 +85,24 @@ int NearestLegibleEntry(Rgb wanted, int background, double contrast, int first, 
   return best;
 }
 
+// What both searches for a 256-colour pair start from: the VGA pair, the
+// contrast to keep, and the nearest entries regardless of contrast.
+struct PairSearch {
+  Rgb foreground, background;
+  double wanted = 0;
+  TerminalColours nearest;
+};
+
+PairSearch StartPairSearch(int dosForeground, int dosBackground) {
+  PairSearch search;
+  search.foreground = VgaColour(dosForeground);
+  search.background = VgaColour(dosBackground);
+  search.wanted = VgaContrast(dosForeground, dosBackground);
+  search.nearest.background = NearestEntry(search.background, 16, 255);
+  search.nearest.foreground = NearestEntry(search.foreground, 16, 255);
+  return search;
+}
+
 }  // namespace
 
 // The entries nearest to the VGA pair (the sum of both distances) whose
@@ -93,11 +111,10 @@ int NearestLegibleEntry(Rgb wanted, int background, double contrast, int first, 
 // not used. The plain search: every background, the nearest legible
 // foreground on it, the first pair of least distance in entry order.
 TerminalColours NearestLegiblePairByScan(int dosForeground, int dosBackground) {
-  Rgb foreground = VgaColour(dosForeground), background = VgaColour(dosBackground);
-  double wanted = VgaContrast(dosForeground, dosBackground);
-  TerminalColours out;
-  out.background = NearestEntry(background, 16, 255);
-  out.foreground = NearestEntry(foreground, 16, 255);
+  const PairSearch search = StartPairSearch(dosForeground, dosBackground);
+  const Rgb foreground = search.foreground, background = search.background;
+  const double wanted = search.wanted;
+  TerminalColours out = search.nearest;
   if (dosForeground == dosBackground) return out;
   int best = -1;
   for (int back = 16; back < 256; ++back) {
@@ -120,11 +137,10 @@ TerminalColours NearestLegiblePairByScan(int dosForeground, int dosBackground) {
 // then the entries are walked in order as the plain search walks them, past
 // every background already farther than that least distance.
 TerminalColours NearestLegiblePair(int dosForeground, int dosBackground) {
-  Rgb foreground = VgaColour(dosForeground), background = VgaColour(dosBackground);
-  double wanted = VgaContrast(dosForeground, dosBackground);
-  TerminalColours out;
-  out.background = NearestEntry(background, 16, 255);
-  out.foreground = NearestEntry(foreground, 16, 255);
+  const PairSearch search = StartPairSearch(dosForeground, dosBackground);
+  const Rgb foreground = search.foreground, background = search.background;
+  const double wanted = search.wanted;
+  TerminalColours out = search.nearest;
   if (dosForeground == dosBackground) return out;
   std::array<std::pair<int, int>, 240> byDistance;  // background's distance, entry
   for (int back = 16; back < 256; ++back)
