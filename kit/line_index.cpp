@@ -123,19 +123,6 @@ void ScanPart(const DosFile& file, PartScan& part) {
   }
 }
 
-// Byte-wise lower-casing by the shared text rule, built once.
-const std::array<uint8_t, 256>& FoldTable() {
-  static const std::array<uint8_t, 256> table = [] {
-    std::string all(256, '\0');
-    for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
-    std::string lowered = ToLowerCase(all);
-    std::array<uint8_t, 256> folded{};
-    for (size_t i = 0; i < 256; ++i) folded[i] = static_cast<uint8_t>(lowered[i]);
-    return folded;
-  }();
-  return table;
-}
-
 // The LF of a CR LF pair belongs to no line; every other byte but CR does.
 bool IsLineCharacter(uint8_t byte, uint8_t before) {
   return byte != kCr && !(byte == kLf && before == kCr);
@@ -154,12 +141,12 @@ struct FoldedNeedle {
     for (int64_t j = 0; j + 1 < length; ++j) {
       byFolded[static_cast<uint8_t>(text[static_cast<size_t>(j)])] = length - 1 - j;
     }
-    const auto& fold = FoldTable();
+    const auto& fold = LowerCaseTable();
     for (size_t b = 0; b < 256; ++b) shift[b] = byFolded[fold[b]];
   }
 
   bool MatchesAt(const uint8_t* data) const {
-    const auto& fold = FoldTable();
+    const auto& fold = LowerCaseTable();
     for (int64_t j = 0; j < length; ++j) {
       if (fold[data[j]] != static_cast<uint8_t>(text[static_cast<size_t>(j)])) return false;
     }
@@ -177,7 +164,7 @@ int64_t SearchChunk(const FoldedNeedle& needle, const uint8_t* data, int64_t lim
     }
     return -1;
   }
-  const auto& fold = FoldTable();
+  const auto& fold = LowerCaseTable();
   const auto last = static_cast<uint8_t>(needle.text.back());
   const int64_t tail = needle.length - 1;
   for (int64_t i = 0; i < limit;) {

@@ -197,17 +197,22 @@ int16_t ToInt16(double value) {
   return static_cast<int16_t>(nearest);
 }
 
-std::string ToLowerCase(std::string text) {
-  static const std::array<unsigned char, 256> kLower = [] {
-    std::array<unsigned char, 256> table{};
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
-    for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<unsigned char>(c + 32);
-    const unsigned char capitals[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};
-    const unsigned char smalls[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
+const std::array<uint8_t, 256>& LowerCaseTable() {
+  static const std::array<uint8_t, 256> kLower = [] {
+    std::array<uint8_t, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i);
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = static_cast<uint8_t>(c + 32);
+    const uint8_t capitals[] = {0x8E, 0x99, 0x9A, 0x90, 0xA5, 0x8F, 0x80};
+    const uint8_t smalls[] = {0x84, 0x94, 0x81, 0x82, 0xA4, 0x86, 0x87};
     for (int i = 0; i < 7; ++i) table[capitals[i]] = smalls[i];
     return table;
   }();
-  for (char& c : text) c = static_cast<char>(kLower[static_cast<unsigned char>(c)]);
+  return kLower;
+}
+
+std::string ToLowerCase(std::string text) {
+  const std::array<uint8_t, 256>& lower = LowerCaseTable();
+  for (char& c : text) c = static_cast<char>(lower[static_cast<uint8_t>(c)]);
   return text;
 }
 

@@ -3,6 +3,7 @@
 // and the checked string operations. Positions are 1-based.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ int16_t ToInt16(double value);
 
 // A to Z and the code page 437 capitals with small forms to their small forms.
 std::string ToLowerCase(std::string text);
+// The same rule as a table of every byte's lower-case form, for the scans
+// that lower-case byte by byte.
+const std::array<uint8_t, 256>& LowerCaseTable();
 std::string TrimLeftBlanks(const std::string& text);
 std::string TrimRightBlanks(const std::string& text);
 std::string TrimBlanks(const std::string& text);  // both ends

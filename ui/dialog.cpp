@@ -23,7 +23,6 @@ constexpr FrameStyle kDialogStyle{
 constexpr int kMostWrapBars = 21;
 constexpr int32_t kWidestWrap = 78;
 constexpr uint8_t kLowerHalfBlock = 220, kUpperHalfBlock = 223;
-const char kEscapeKey[] = "\x1b";
 const char kHelpClosing[] = "Any key closes this window.";
 
 // One row of buttons; count -1 marks a blank band.

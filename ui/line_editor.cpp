@@ -15,7 +15,6 @@ namespace {
 constexpr char kBlockCharacter = '\xDB';
 constexpr int32_t kCtrlJump = 8;
 constexpr int32_t kPromptWrapWidth = 56;
-constexpr char kEscape = '\x1b';
 constexpr char kCtrlU = '\x15';
 
 // One call of the editor: the text, the 1-based cursor position and the field.
@@ -208,7 +207,7 @@ std::string EditLineOrCancel(int32_t column, int32_t row, const std::string& ini
     DrawEditField(editor);
     std::string key = WaitForKey();
     if (key == "\r") break;
-    if (key.size() == 1 && key[0] == kEscape && AdditionsOn()) {
+    if (key == kEscapeKey && AdditionsOn()) {
       cancelled = true;
       break;
     }

@@ -23,7 +23,6 @@ constexpr uint8_t kHighlightAttribute = 0x3F;
 constexpr char kLineCharacter = '\xC4';
 constexpr int32_t kMinimumBarHeight = 6;
 constexpr int32_t kWheelEntries = 3;
-const char kEscapeKey[] = "\x1b";
 const char kHelpLines[] =
     "Cursor Up, Cursor Down   previous, next entry|"
     "PgUp, PgDn               one page up, down|"
@@ -99,25 +98,13 @@ void ShowEntry(PickListState& list, int32_t index) {
   ShowView(list);
 }
 
-// Byte-wise lower-casing by the shared text rule, built once.
-const std::array<char, 256>& FoldTable() {
-  static const std::array<char, 256> table = [] {
-    std::string all(256, '\0');
-    for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
-    std::string lowered = ToLowerCase(all);
-    std::array<char, 256> folded{};
-    for (size_t i = 0; i < 256; ++i) folded[i] = lowered[i];
-    return folded;
-  }();
-  return table;
-}
-
 // An empty entry never matches, not even the empty search string.
 bool EntryMatches(std::string_view entry, const std::string& loweredNeedle) {
   if (entry.empty()) return false;
-  const std::array<char, 256>& fold = FoldTable();
-  auto hit = std::search(entry.begin(), entry.end(), loweredNeedle.begin(), loweredNeedle.end(),
-                         [&fold](char a, char b) { return fold[static_cast<uint8_t>(a)] == b; });
+  const std::array<uint8_t, 256>& fold = LowerCaseTable();
+  auto hit = std::search(
+      entry.begin(), entry.end(), loweredNeedle.begin(), loweredNeedle.end(),
+      [&fold](char a, char b) { return fold[static_cast<uint8_t>(a)] == static_cast<uint8_t>(b); });
   return hit != entry.end() || loweredNeedle.empty();
 }
 
@@ -145,12 +132,12 @@ void AskAndSearch(PickListState& list) {
 // the letter, case not mattering; the names are already shortened by the
 // article rule where their database has one.
 void JumpToLetter(PickListState& list, char letter) {
-  const std::array<char, 256>& fold = FoldTable();
+  const std::array<uint8_t, 256>& fold = LowerCaseTable();
   int32_t current = Highlighted(list);
   for (int32_t step = 1; step <= list.count; ++step) {
     int32_t index = (current - 1 + step) % list.count + 1;
     std::string_view entry = Entry(list, index);
-    if (!entry.empty() && fold[static_cast<uint8_t>(entry[0])] == letter) {
+    if (!entry.empty() && fold[static_cast<uint8_t>(entry[0])] == static_cast<uint8_t>(letter)) {
       return ShowEntry(list, index);
     }
   }

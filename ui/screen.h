@@ -76,6 +76,8 @@ void SetCellAttribute(int row, int column, uint8_t attribute);
 
 // Key strings: one character, or 00h and the scan code.
 std::string ExtendedKey(int scanCode);
+// The key string of Esc, which the additions give a meaning in every element.
+constexpr char kEscapeKey[] = "\x1b";
 // The lower-case character code of a one-character key, minus the scan code
 // of an extended key, 0 for no key.
 int16_t KeyCode(const std::string& key);

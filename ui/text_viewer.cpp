@@ -36,7 +36,6 @@ const char kSearchQuestion[] = "What string do you want to search for ?";
 constexpr int32_t kWheelLines = 3;
 constexpr int kAltLeft = 0x9B, kAltRight = 0x9D;
 constexpr int32_t kHalfScreen = kColumns / 2;
-const char kEscapeKey[] = "\x1b";
 const char kHelpLines[] =
     "Cursor Up, Cursor Down   one line up, down|"
     "PgUp, PgDn               one page up, down|"
