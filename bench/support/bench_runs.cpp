@@ -53,7 +53,7 @@ double BestProgramSeconds(const std::vector<std::string>& args, int runs) {
 }
 
 namespace {
-constexpr const char* kGeneratorVersion = "2";
+constexpr const char* kGeneratorVersion = "3";
 }  // namespace
 
 std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
