@@ -189,10 +189,14 @@ void RequireRegular(int descriptor, const std::string& action, const std::string
 int ReplaceWithNewFile(const std::string& hostPath, int flags, const std::string& action,
                        const std::string& dosPath) {
   const std::string fresh = hostPath + "." + std::to_string(::getpid()) + ".new";
-  RegisterTemporaryFile(fresh);
-  ::unlink(fresh.c_str());
-  int descriptor = OpenRetrying(fresh, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
-  int error = errno;
+  int descriptor = -1;
+  int error = 0;
+  {
+    TemporaryFileMaking making(fresh);
+    ::unlink(fresh.c_str());
+    descriptor = OpenRetrying(fresh, flags | O_CREAT | O_EXCL | O_NOFOLLOW);
+    error = errno;
+  }
   if (descriptor >= 0 && ::rename(fresh.c_str(), hostPath.c_str()) != 0) {
     error = errno;
     ::close(std::exchange(descriptor, -1));

@@ -23,9 +23,8 @@ void StartFileReplacement(FileReplacement& replacement, const std::string& targe
   replacement.targetPath = targetDosPath;
   // Set first, so that the destructor clears up after a failed creation.
   replacement.file.hostPath = HostPath(temporaryDosPath);
-  RegisterTemporaryFile(temporaryDosPath);
+  TemporaryFileMaking making(temporaryDosPath);
   replacement.file = CreateFreshDosFile(temporaryDosPath, targetDosPath);
-  LeaveIfTheRunIsEnding(replacement.file.hostPath);
 }
 
 void PlaceFileReplacement(FileReplacement& replacement) {

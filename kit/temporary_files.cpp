@@ -30,10 +30,16 @@ std::mutex slotsLock;
 std::atomic<bool> ending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// A registered file is made right after its registration, so one that
-// another thread is making as the run ends may not exist yet at the first
-// pass; the wait gives it the time to appear.
-constexpr long kCreationWaitNanoseconds = 10'000'000;
+// The files being made now, and those among them that this thread makes: a
+// handler never waits for the thread it interrupted.
+std::atomic<int> making{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+thread_local int makingHere = 0;
+
+// Long enough for any thread to finish creating a file; a thread stuck in
+// its creation (a file system that does not answer) cannot hold the end back.
+constexpr int kMakingWaitSteps = 1000;
+constexpr long kMakingWaitStepNanoseconds = 1'000'000;
 
 void UnlinkRegistered() {
   for (TemporarySlot& slot : slots)
@@ -44,13 +50,7 @@ bool SamePath(const TemporarySlot& slot, const std::string& path) {
   return slot.used && std::strcmp(slot.path, path.c_str()) == 0;
 }
 
-}  // namespace
-
-void RegisterTemporaryFile(const std::string& dosPath) {
-  // The run is ending in another thread: no new file may appear behind the
-  // clean-up, so this thread waits for the process to end.
-  while (ending) ::pause();
-  std::string path = HostPath(dosPath);
+void RegisterHostPath(const std::string& path) {
   // A path that does not fit is left unregistered: the run goes on, and only
   // an interrupted run would leave that file behind.
   if (path.empty() || path.size() >= kLongestPath) return;
@@ -63,6 +63,15 @@ void RegisterTemporaryFile(const std::string& dosPath) {
     slot.used = 1;
     return;
   }
+}
+
+}  // namespace
+
+void RegisterTemporaryFile(const std::string& dosPath) {
+  // The run is ending in another thread: no new file may appear behind the
+  // clean-up, so this thread waits for the process to end.
+  while (ending) ::pause();
+  RegisterHostPath(HostPath(dosPath));
 }
 
 void ForgetTemporaryFile(const std::string& dosPath) {
@@ -86,13 +95,34 @@ void DeleteTemporaryFiles() {
 void DeleteTemporaryFilesAtTheEnd() {
   ending = true;
   UnlinkRegistered();
-  timespec wait{0, kCreationWaitNanoseconds};
-  ::nanosleep(&wait, nullptr);
+  // Every thread that counted itself in before `ending` was set is waited
+  // for; one that counts itself in later sees `ending` and makes nothing.
+  timespec step{0, kMakingWaitStepNanoseconds};
+  for (int i = 0; i < kMakingWaitSteps && making.load() > makingHere; ++i)
+    ::nanosleep(&step, nullptr);
   UnlinkRegistered();
 }
 
-void LeaveIfTheRunIsEnding(const std::string& hostPath) {
-  if (!ending) return;
-  ::unlink(hostPath.c_str());
-  for (;;) ::pause();
+TemporaryFileMaking::TemporaryFileMaking(const std::string& dosPath) {
+  // This thread's count leads the shared one in and trails it out, so a
+  // handler interrupting it in between never waits for it.
+  ++makingHere;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  ++making;
+  if (ending) {
+    --making;
+    for (;;) ::pause();
+  }
+  hostPath_ = HostPath(dosPath);
+  RegisterHostPath(hostPath_);
+}
+
+TemporaryFileMaking::~TemporaryFileMaking() {
+  if (ending) ::unlink(hostPath_.c_str());
+  --making;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  --makingHere;
+  if (ending) {
+    for (;;) ::pause();
+  }
 }

@@ -14,12 +14,24 @@ void ForgetTemporaryHostFile(const std::string& hostPath) noexcept;
 // Deletes every registered file; async-signal-safe.
 void DeleteTemporaryFiles();
 // The same for a run that is ending now, with other threads still running:
-// from here on a thread that registers a file waits for the end instead of
-// creating it, and a file registered a moment before and still being
-// created goes in a second pass. Async-signal-safe; takes about 10 ms.
+// from here on a thread that starts to make a temporary file waits for the
+// end instead, and the files being made by other threads at this moment are
+// waited for (a second at most) and deleted with the rest. Async-signal-safe.
 void DeleteTemporaryFilesAtTheEnd();
-// Called by a thread right after it has created a registered file: when the
-// run has begun to end meanwhile, the clean-up may have passed the file by,
-// so the thread deletes it itself and waits for the end. Whichever of the two
-// looks second sees the file, so none stays behind.
-void LeaveIfTheRunIsEnding(const std::string& hostPath);
+
+// The making of a registered file by a thread the run may end beside: made
+// before the file is created and dropped once it exists (or its creation has
+// failed). While one lives, the clean-up at the end waits for it; when the
+// run has begun to end by the time it goes, the clean-up may have passed the
+// file by, so it deletes the file itself and the thread waits for the end.
+class TemporaryFileMaking {
+ public:
+  // Registers dosPath, or waits for the end when the run is ending.
+  explicit TemporaryFileMaking(const std::string& dosPath);
+  ~TemporaryFileMaking();
+  TemporaryFileMaking(const TemporaryFileMaking&) = delete;
+  TemporaryFileMaking& operator=(const TemporaryFileMaking&) = delete;
+
+ private:
+  std::string hostPath_;
+};

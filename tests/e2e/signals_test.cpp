@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "e2e/browser_fixture.h"
@@ -177,11 +179,27 @@ INSTANTIATE_TEST_SUITE_P(Endings, WithoutAlternateScreen, ::testing::ValuesIn(kE
 
 // While the start-up writes the index files: the signal lands with an index
 // under its temporary name in data/, and that file goes with the run.
-bool IndexBeingWritten(const fs::path& data) {
+std::string IndexesBeingWritten(const fs::path& data) {
+  std::string names;
   for (const auto& entry : fs::directory_iterator(data)) {
-    if (entry.path().extension() == ".tmp") return true;
+    if (entry.path().extension() == ".tmp") names += entry.path().filename().string() + " ";
   }
-  return false;
+  return names;
+}
+
+bool IndexBeingWritten(const fs::path& data) {
+  return !IndexesBeingWritten(data).empty();
+}
+
+// The signal lines of /proc/PID/status: which signals the program catches,
+// blocks and ignores, for a report of what the signal met.
+std::string SignalDispositions(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line, lines;
+  while (std::getline(status, line)) {
+    if (line.rfind("Sig", 0) == 0 || line.rfind("Threads", 0) == 0) lines += line + "; ";
+  }
+  return lines;
 }
 
 constexpr int kStartAttempts = 5;
@@ -224,10 +242,12 @@ TEST_P(SignalsDuringStart, LeaveNoIndexUnderItsTemporaryName) {
       seen = IndexBeingWritten(game / "data");
     }
     landed += seen ? 1 : 0;
+    const std::string dispositions = SignalDispositions(pid);
     ASSERT_EQ(kill(pid, signal.number), 0);
     EXPECT_EQ(terminal.WaitExit(), 128 + signal.number) << terminal.StandardError();
-    EXPECT_FALSE(IndexBeingWritten(game / "data"))
-        << "try " << attempt << " left an index under its temporary name";
+    EXPECT_EQ(IndexesBeingWritten(game / "data"), "")
+        << "try " << attempt << " left an index under its temporary name; the signal met "
+        << dispositions << "standard error: " << terminal.StandardError();
     terminal.WaitForText(TmuxTerminal::kShellMarker, 2);
     EXPECT_EQ(TerminalNotGivenBack(terminal), "") << "try " << attempt;
   }

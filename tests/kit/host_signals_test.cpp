@@ -8,8 +8,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "kit/temporary_files.h"
 #include "support/temp_dir.h"
@@ -87,6 +90,27 @@ TEST_F(HostSignals, WritePastTheSizeLimitFailsAsAWrite) {
     _exit(first == 16 && second < 0 && errno == EFBIG ? 0 : 1);
   };
   EXPECT_EXIT(writePastLimit(), testing::ExitedWithCode(0), "");
+}
+
+// Another thread is making a registered file, slowly, as a signal ends the
+// run: the end waits for it, and the file goes with the rest.
+TEST_F(HostSignals, FileAnotherThreadIsMakingIsWaitedForAndDeleted) {
+  auto endWhileMaking = [this] {
+    std::atomic<bool> counted{false};
+    std::thread maker([&counted] {
+      TemporaryFileMaking making("browse.ixf");
+      counted = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      WriteFileBytes("browse.ixf", "line index");
+      WriteFileBytes("made", "");  // not registered: it shows the file was made
+    });
+    maker.detach();
+    while (!counted) std::this_thread::yield();
+    ReceiveSignal(SIGTERM, pipe_[1]);
+  };
+  EXPECT_EXIT(endWhileMaking(), testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_TRUE(std::filesystem::exists("made"));
+  EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
 }
 
 TEST_F(HostSignals, ForgottenFilesStay) {
