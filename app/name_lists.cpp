@@ -86,6 +86,8 @@ struct ListLoad {
   RecordListSet set;
   int32_t listed = 0;
   bool built = false;
+  UnplacedRecordIndex unplaced;  // a built index, put in place while the list sorts
+  std::exception_ptr placing;    // the failure to put it in place
   FirstLineReading reading;
   std::vector<std::exception_ptr> partFailures;
   std::atomic<size_t> partsLeft{0};
@@ -103,7 +105,8 @@ void IndexDatabase(int32_t database, ListLoad& load) {
   load.built = !FileExists(files.indexFile);
   if (load.built) {
     // The scan that builds the index passes every first line, so it keeps them.
-    BuildRecordIndex(files.dataFile, files.linesPerRecord, offsets, files.indexFile, 1, names);
+    BuildRecordIndex(files.dataFile, files.linesPerRecord, offsets, files.indexFile, 1, names,
+                     load.unplaced);
   } else {
     LoadRecordIndex(files.indexFile, offsets);
   }
@@ -169,6 +172,12 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
     --*load.sortsLeft;
     return;
   }
+  if (load.built) {
+    // The disk's time for the new index file is spent beside the sort.
+    AddTask(queue, [&load](TaskQueue&) {
+      load.placing = CaptureFailure([&] { PlaceRecordIndex(load.unplaced); });
+    });
+  }
   if (parts == 0) return FinishDatabase(database, load);
   load.partFailures.assign(parts, nullptr);
   load.partsLeft = parts;
@@ -197,6 +206,8 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
   }
   RunTaskQueue(std::move(indexes), ListThreads());
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
+    // Putting the index in place comes before the sort in a start one step at a time.
+    if (loads[database].placing) std::rethrow_exception(loads[database].placing);
     if (loads[database].failure) std::rethrow_exception(loads[database].failure);
   }
 }

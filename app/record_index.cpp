@@ -121,13 +121,13 @@ std::string TemporaryIndexName(const std::string& indexFile) {
 namespace {
 
 void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector<int64_t>& offsets,
-                const std::string& indexFile, int32_t headerLines, TextList* firstLines) {
+                const std::string& indexFile, int32_t headerLines, TextList* firstLines,
+                FileReplacement& pending) {
   LineScanner data = OpenLineScanner(dataFile);
   if (SkipLines(data, headerLines) < headerLines) {
     FatalErrorReport(kInputPastEnd, "data file " + dataFile + " ends before its record count line");
   }
   int32_t lines = std::max(linesPerRecord, int32_t{1});
-  FileReplacement pending;
   StartFileReplacement(pending, indexFile, TemporaryIndexName(indexFile));
   offsets.assign(1, 0);
   offsets.reserve(static_cast<size_t>(kMaxIndexEntries) + 3);
@@ -170,6 +170,13 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
   }
   WriteBytes(pending.file, text.data(), static_cast<int64_t>(text.size()));
   CloseDosFile(data.file);
+}
+
+void BuildPlacedIndex(const std::string& dataFile, int32_t linesPerRecord,
+                      std::vector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, TextList* firstLines) {
+  FileReplacement pending;
+  BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, firstLines, pending);
   PlaceFileReplacement(pending);
 }
 
@@ -178,18 +185,30 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       OneBasedVector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, TextList& firstLines) {
-  BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, &firstLines);
+  BuildPlacedIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines,
+                   &firstLines);
+}
+
+void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
+                      OneBasedVector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, TextList& firstLines, UnplacedRecordIndex& unplaced) {
+  BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, &firstLines,
+             unplaced.file);
+}
+
+void PlaceRecordIndex(UnplacedRecordIndex& unplaced) {
+  PlaceFileReplacement(unplaced.file);
 }
 
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       OneBasedVector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, OneBasedVector<std::string>* firstLines) {
   if (firstLines == nullptr) {
-    BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, nullptr);
+    BuildPlacedIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, nullptr);
     return;
   }
   TextList table;
-  BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, &table);
+  BuildPlacedIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, &table);
   firstLines->assign(offsets.count(), std::string());
   CopyTextListRows(table, *firstLines);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/file_replacement.h"
 #include "kit/one_based.h"
 #include "kit/text_list.h"
 
@@ -31,6 +32,20 @@ void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
 void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       OneBasedVector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, TextList& firstLines);
+
+// An index file complete under its temporary name, waiting for
+// PlaceRecordIndex: the time the disk takes to put it in place need not hold
+// up what is done with its offsets meanwhile. Dropped unplaced, it leaves
+// nothing behind.
+struct UnplacedRecordIndex {
+  FileReplacement file;
+};
+// BuildRecordIndex into one text list that leaves the index file unplaced.
+void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
+                      OneBasedVector<int64_t>& offsets, const std::string& indexFile,
+                      int32_t headerLines, TextList& firstLines, UnplacedRecordIndex& unplaced);
+// Writes the index file to the disk and renames it into place.
+void PlaceRecordIndex(UnplacedRecordIndex& unplaced);
 
 // Fills offsets[1..] from the index file's lines (offsets.count() entries
 // afterwards); a number no data file can hold becomes -1.
