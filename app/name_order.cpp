@@ -367,15 +367,43 @@ struct Placing {
 thread_local Placing<uint32_t> smallPlacing;
 thread_local Placing<uint64_t> largePlacing;
 
+// The runs of equal names, split once for the passes: most are pairs, which
+// are ordered without a branch, and the rest by insertion or radix sort.
+struct TieRuns {
+  std::vector<uint32_t> pairStarts;                 // first places of runs of two
+  std::vector<std::pair<size_t, size_t>> longer;  // runs of three or more
+};
+thread_local TieRuns tieRuns;
+
+void SplitTies(const std::vector<std::pair<size_t, size_t>>& ties, TieRuns& runs) {
+  runs.pairStarts.clear();
+  runs.longer.clear();
+  for (const auto& tie : ties) {
+    if (tie.second - tie.first == 2) {
+      runs.pairStarts.push_back(static_cast<uint32_t>(tie.first));
+    } else {
+      runs.longer.push_back(tie);
+    }
+  }
+}
+
 // Equal names of a chain keep their order in a pass, so a run of equal names
 // is taken in the order of their places. A long run is radix sorted:
 // insertion would take time growing with the square of the run, and a list
 // with more capacity than records has a run of empty names as long as the
 // rows left over.
 template <typename Key>
-void OrderTiesByPlace(Placing<Key>& placing, const std::vector<std::pair<size_t, size_t>>& ties) {
+void OrderTiesByPlace(Placing<Key>& placing, const TieRuns& ties) {
   Key* placed = placing.placed.data();
-  for (const auto& [start, end] : ties) {
+  // A pair's two keys are in either order about as often: a branch on which
+  // would be mispredicted half the time, the smaller and larger are not.
+  for (const uint32_t start : ties.pairStarts) {
+    const Key a = placed[start];
+    const Key b = placed[start + 1];
+    placed[start] = std::min(a, b);
+    placed[start + 1] = std::max(a, b);
+  }
+  for (const auto& [start, end] : ties.longer) {
     if (end - start > kShortRun) {
       placing.sortedRun.assign(placed + start, placed + end);
       SortByTopBytes(placing.sortedRun, placing.radix, static_cast<int>(sizeof(Key)) / 2);
@@ -424,12 +452,13 @@ void ReplayPasses(Placing<Key>& placing, int32_t* row, int32_t n,
     placing.placed[k] = static_cast<Key>(r << kShift | r);
   }
   placing.nextFree.resize(std::max(placing.nextFree.size(), rows / 2 + 1));
+  SplitTies(ties, tieRuns);
   for (int32_t gap = n / 2; gap > 1; gap /= 2) {
-    OrderTiesByPlace(placing, ties);
+    OrderTiesByPlace(placing, tieRuns);
     ReplayPass(placing, static_cast<uint32_t>(gap));
   }
   // The last pass, with a gap of 1, leaves equal names in the order of their places.
-  OrderTiesByPlace(placing, ties);
+  OrderTiesByPlace(placing, tieRuns);
   for (const auto& [start, end] : ties) {
     for (size_t k = start; k < end; ++k) {
       row[k] = static_cast<int32_t>(placing.placed[k] & Placing<Key>::kRowBits);
