@@ -232,9 +232,10 @@ struct RadixSortedRows {
   size_t at;
 };
 
-// The words from byte at on of the rows of parts. The rows' names lie all
-// over the text; each is fetched a few rows ahead, its place in the list of
-// rows before that, so that the reads overlap instead of waiting in turn.
+// The words from byte at on of the rows of parts, whose names all go on past
+// byte at. The rows' names lie all over the text; each is fetched a few rows
+// ahead, its place in the list of rows before that, so that the reads
+// overlap instead of waiting in turn.
 void ReadNextWords(const TextList& names, size_t at, WordedRow* rows,
                    const std::vector<PendingRows>& parts) {
   std::vector<uint32_t>& places = sortScratch.places;
