@@ -82,9 +82,9 @@ uint32_t LengthCut(std::string_view name, size_t at) {
   return static_cast<uint32_t>(std::min(name.size(), at + 9));
 }
 
-// Rows of a run still to be ordered from byte at on: [start, end) of the run.
+// Rows of a run still to be ordered: [start, end) of the run.
 struct PendingRows {
-  size_t start, end, at;
+  size_t start, end;
 };
 
 // A radix sort's second array and its digit counts.
@@ -101,9 +101,10 @@ struct SortScratch {
   RadixSpace<uint64_t> nameRadix;               // for nameKeys
   std::vector<uint64_t> nextWords;              // each row's name word after the key's bytes
   std::vector<WordedRow> run;                   // rows whose keys agree, ordered word by word
-  std::vector<PendingRows> pending;             // parts of run still to be ordered
+  std::vector<PendingRows> runs;                // parts of run still to be ordered
+  std::vector<PendingRows> pending;             // those of them left for the next word
+  std::vector<uint32_t> places;                 // the places in run of their rows
   std::vector<WordedRow> wordSpare;             // the radix sort of a long run's other half
-  std::vector<uint32_t> wordCounts;             // its digit counts
   std::vector<std::pair<size_t, size_t>> ties;  // runs of equal names, places of the order
   std::vector<uint64_t> movedRows;              // a bit for each row of a list put in order
 };
@@ -148,91 +149,57 @@ void SortByTopBytes(std::vector<Key>& keys, RadixSpace<Key>& space, int topBytes
   }
 }
 
-// Rows ordered by their words alone by a radix sort, eight byte digits from
-// the lowest; a digit that every row shares costs no pass.
+void InsertWordedRows(WordedRow* rows, size_t count) {
+  for (size_t i = 1; i < count; ++i) {
+    WordedRow item = rows[i];
+    size_t j = i;
+    for (; j > 0 && WordedBefore(item, rows[j - 1]); --j) rows[j] = rows[j - 1];
+    rows[j] = item;
+  }
+}
+
+// Rows ordered by a radix sort of their words, most significant byte first:
+// the leading bytes that all of them share are passed over at once, the
+// first byte that tells them apart deals them into 256 buckets by one count
+// and one move, and each bucket goes on from the next byte, down to buckets
+// short enough for insertion. Rows of one word are then ordered by length.
+// Each bucket shares one more byte than the rows it came from, so the
+// recursion is at most eight deep.
 void SortByWords(WordedRow* rows, size_t count) {
+  uint64_t differing = 0;
+  for (size_t i = 1; i < count; ++i) differing |= rows[i].word ^ rows[0].word;
+  if (differing == 0) {
+    std::sort(rows, rows + count, WordedBefore);
+    return;
+  }
+  const int shift = 56 - std::countl_zero(differing) / 8 * 8;
+  uint32_t ends[257] = {};
+  for (size_t i = 0; i < count; ++i) ++ends[((rows[i].word >> shift) & 0xFF) + 1];
+  for (size_t b = 1; b < 257; ++b) ends[b] += ends[b - 1];
   std::vector<WordedRow>& spare = sortScratch.wordSpare;
-  spare.resize(count);
-  std::vector<uint32_t>& counts = sortScratch.wordCounts;
-  counts.assign(8 * 257, 0);
-  for (size_t i = 0; i < count; ++i) {
-    for (int digit = 0; digit < 8; ++digit) {
-      ++counts[static_cast<size_t>(digit * 257) + ((rows[i].word >> (8 * digit)) & 0xFF) + 1];
+  spare.resize(std::max(spare.size(), count));
+  for (size_t i = 0; i < count; ++i) spare[ends[(rows[i].word >> shift) & 0xFF]++] = rows[i];
+  std::copy(spare.begin(), spare.begin() + static_cast<ptrdiff_t>(count), rows);
+  // ends[b] is now where bucket b ends.
+  for (size_t b = 0, start = 0; b < 256; start = ends[b++]) {
+    const size_t size = ends[b] - start;
+    if (size > kShortRun) {
+      SortByWords(rows + start, size);
+    } else {
+      InsertWordedRows(rows + start, size);
     }
   }
-  WordedRow* from = rows;
-  WordedRow* to = spare.data();
-  for (int digit = 0; digit < 8; ++digit) {
-    uint32_t* digitCount = counts.data() + digit * 257;
-    if (std::count(digitCount + 1, digitCount + 257, count) == 1) continue;
-    for (size_t b = 1; b < 257; ++b) digitCount[b] += digitCount[b - 1];
-    const int shift = 8 * digit;
-    for (size_t i = 0; i < count; ++i) to[digitCount[(from[i].word >> shift) & 0xFF]++] = from[i];
-    std::swap(from, to);
-  }
-  if (from != rows) std::copy(from, from + count, rows);
 }
 
 void SortWordedRows(WordedRow* rows, size_t count) {
   // Most runs hold a few rows, where insertion beats the general sort, and a
   // radix sort beats it on long ones.
   if (count <= kShortRun) {
-    for (size_t i = 1; i < count; ++i) {
-      WordedRow item = rows[i];
-      size_t j = i;
-      for (; j > 0 && WordedBefore(item, rows[j - 1]); --j) rows[j] = rows[j - 1];
-      rows[j] = item;
-    }
+    InsertWordedRows(rows, count);
   } else if (count < kLongRun) {
     std::sort(rows, rows + count, WordedBefore);
   } else {
     SortByWords(rows, count);
-    // Rows of equal words then go by length.
-    for (size_t i = 0; i < count;) {
-      size_t j = i + 1;
-      while (j < count && rows[j].word == rows[i].word) ++j;
-      if (j - i > 1) std::sort(rows + i, rows + j, WordedBefore);
-      i = j;
-    }
-  }
-}
-
-// Rows whose names agree before byte at, put in name order: a most
-// significant digit first sort with eight bytes a digit, each row's word read
-// once a digit. Runs of equal names are noted as [start, end) places counted
-// from first. Kept as a list of pending runs, not recursion, as a name may be
-// long.
-void OrderRowsFrom(const TextList& names, size_t at, WordedRow* rows, size_t count, size_t first,
-                   std::vector<std::pair<size_t, size_t>>& ties) {
-  std::vector<PendingRows>& pending = sortScratch.pending;
-  pending.assign(1, {0, count, at});
-  while (!pending.empty()) {
-    const PendingRows part = pending.back();
-    pending.pop_back();
-    WordedRow* run = rows + part.start;
-    const size_t size = part.end - part.start;
-    if (part.at != at) {
-      for (size_t i = 0; i < size; ++i) {
-        std::string_view name = names[static_cast<size_t>(run[i].row)];
-        run[i].word = MappedWord(name, part.at);
-        run[i].length = LengthCut(name, part.at);
-      }
-    }
-    SortWordedRows(run, size);
-    for (size_t i = 0; i < size;) {
-      size_t j = i + 1;
-      while (j < size && run[j].word == run[i].word && run[j].length == run[i].length) ++j;
-      if (j - i > 1) {
-        // Equal words and lengths: the names end within the word and are
-        // equal, or both go on and the next word tells.
-        if (run[i].length <= part.at + 8) {
-          ties.emplace_back(first + part.start + i, first + part.start + j);
-        } else {
-          pending.push_back({part.start + i, part.start + j, part.at + 8});
-        }
-      }
-      i = j;
-    }
   }
 }
 
@@ -265,29 +232,95 @@ struct RadixSortedRows {
   size_t at;
 };
 
+// The words from byte at on of the rows of parts, whose names all go on past
+// byte at. The rows' names lie all over the text; each is fetched a few rows
+// ahead, its place in the list of rows before that, so that the reads
+// overlap instead of waiting in turn.
+void ReadNextWords(const TextList& names, size_t at, WordedRow* rows,
+                   const std::vector<PendingRows>& parts) {
+  std::vector<uint32_t>& places = sortScratch.places;
+  places.clear();
+  for (const PendingRows& part : parts) {
+    for (size_t i = part.start; i < part.end; ++i) places.push_back(static_cast<uint32_t>(i));
+  }
+  constexpr size_t kTextAhead = 8;
+  constexpr size_t kSpanAhead = 2 * kTextAhead;
+  auto rowOf = [&](size_t k) { return static_cast<size_t>(rows[places[k]].row); };
+  const size_t count = places.size();
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kSpanAhead < count) __builtin_prefetch(&names.rows[rowOf(k + kSpanAhead)]);
+    if (k + kTextAhead < count) {
+      __builtin_prefetch(names.text.data() + names.rows[rowOf(k + kTextAhead)].begin + at);
+    }
+    WordedRow& worded = rows[places[k]];
+    std::string_view name = names[static_cast<size_t>(worded.row)];
+    worded.word = MappedWord(name, at);
+    worded.length = LengthCut(name, at);
+  }
+}
+
+// Rows of a run whose names agree before byte at, put in name order: a most
+// significant digit first sort with eight bytes a digit. The parts of every
+// run that agree so far are taken a digit at a time, all of them, so that the
+// next words of all their rows are read in one stretch, where the reads of
+// the names, out of row order, overlap one another. Runs of equal names are
+// noted as [start, end) places counted from first.
+void OrderRowsFrom(const TextList& names, size_t at, WordedRow* rows, size_t first,
+                   std::vector<PendingRows>& parts, std::vector<std::pair<size_t, size_t>>& ties) {
+  std::vector<PendingRows>& next = sortScratch.pending;
+  for (; !parts.empty(); at += 8) {
+    next.clear();
+    for (const PendingRows& part : parts) {
+      WordedRow* run = rows + part.start;
+      const size_t size = part.end - part.start;
+      SortWordedRows(run, size);
+      for (size_t i = 0; i < size;) {
+        size_t j = i + 1;
+        while (j < size && run[j].word == run[i].word && run[j].length == run[i].length) ++j;
+        if (j - i > 1) {
+          // Equal words and lengths: the names end within the word and are
+          // equal, or both go on and the next word tells.
+          if (run[i].length <= at + 8) {
+            ties.emplace_back(first + part.start + i, first + part.start + j);
+          } else {
+            next.push_back({part.start + i, part.start + j});
+          }
+        }
+        i = j;
+      }
+    }
+    ReadNextWords(names, at + 8, rows, next);
+    parts.swap(next);
+  }
+}
+
 // The runs of rows whose keys share their name bytes that begin in block,
-// each put in name order from byte at on; their ties are added to ties.
+// put in name order from byte at on; their ties are added to ties.
 void OrderRunsFrom(const RadixSortedRows& sorted, RowBlock block, int32_t* order,
                    std::vector<std::pair<size_t, size_t>>& ties) {
   const auto& [names, keys, nextWords, nameShift, at] = sorted;
   std::vector<WordedRow>& run = sortScratch.run;
+  run.resize(block.last - block.first);
+  std::vector<PendingRows>& runs = sortScratch.runs;
+  runs.clear();
   const size_t rows = keys.size();
   for (size_t start = block.first; start < block.last;) {
     const uint64_t prefix = keys[start] >> nameShift;
     size_t end = start + 1;
     while (end < rows && (keys[end] >> nameShift) == prefix) ++end;
+    for (size_t i = start; i < end; ++i) run[i - block.first].row = order[i];
     if (end - start > 1) {
-      run.resize(end - start);
-      for (size_t i = 0; i < run.size(); ++i) {
-        const int32_t row = order[start + i];
-        run[i] = {nextWords[static_cast<size_t>(row - 1)],
-                  LengthCut(names[static_cast<size_t>(row)], at), row};
+      runs.push_back({start - block.first, end - block.first});
+      for (size_t i = start; i < end; ++i) {
+        WordedRow& worded = run[i - block.first];
+        worded.word = nextWords[static_cast<size_t>(worded.row - 1)];
+        worded.length = LengthCut(names[static_cast<size_t>(worded.row)], at);
       }
-      OrderRowsFrom(names, at, run.data(), run.size(), start, ties);
-      for (size_t i = 0; i < run.size(); ++i) order[start + i] = run[i].row;
     }
     start = end;
   }
+  OrderRowsFrom(names, at, run.data(), block.first, runs, ties);
+  for (size_t i = block.first; i < block.last; ++i) order[i] = run[i - block.first].row;
 }
 
 // order[0..n) gets the rows in name order; the runs of equal names in it are
@@ -367,26 +400,90 @@ struct Placing {
 thread_local Placing<uint32_t> smallPlacing;
 thread_local Placing<uint64_t> largePlacing;
 
+// The runs of equal names, split once for the passes: most are pairs, which
+// are ordered without a branch, and the rest by insertion or radix sort.
+struct TieRuns {
+  std::vector<uint32_t> pairStarts;                 // first places of runs of two
+  std::vector<std::pair<size_t, size_t>> longer;  // runs of three or more
+};
+thread_local TieRuns tieRuns;
+
+void SplitTies(const std::vector<std::pair<size_t, size_t>>& ties, TieRuns& runs) {
+  runs.pairStarts.clear();
+  runs.longer.clear();
+  for (const auto& tie : ties) {
+    if (tie.second - tie.first == 2) {
+      runs.pairStarts.push_back(static_cast<uint32_t>(tie.first));
+    } else {
+      runs.longer.push_back(tie);
+    }
+  }
+}
+
+// The smaller and the larger of two keys without a branch: the keys of a
+// run of equal names come in either order about as often, so a branch on
+// which is smaller would be mispredicted half the time.
+template <typename Key>
+Key SmallerKey(Key a, Key b) {
+  const Key bIsSmaller = static_cast<Key>(0 - static_cast<Key>(b < a));
+  return static_cast<Key>((b & bIsSmaller) | (a & ~bIsSmaller));
+}
+template <typename Key>
+Key LargerKey(Key a, Key b) {
+  return static_cast<Key>(a ^ b ^ SmallerKey(a, b));
+}
+
+// Runs of equal names up to this long take the insertion without a branch,
+// whose time grows with the square of the run.
+constexpr size_t kSmallTie = 8;
+
+// An insertion sort of a few keys without a branch on the keys: each key
+// goes into the sorted keys before it by a pass over all of them, in which
+// a place takes the middle one of the key below it, its own and the new key
+// (the larger of the key below and the smaller of its own and the new one).
+template <typename Key>
+void OrderSmallTie(Key* keys, size_t count) {
+  for (size_t i = 1; i < count; ++i) {
+    const Key key = keys[i];
+    Key above = key;
+    for (size_t j = i; j > 0; --j) {
+      const Key below = keys[j - 1];
+      keys[j] = LargerKey(below, SmallerKey(above, key));
+      above = below;
+    }
+    keys[0] = SmallerKey(above, key);
+  }
+}
+
 // Equal names of a chain keep their order in a pass, so a run of equal names
 // is taken in the order of their places. A long run is radix sorted:
 // insertion would take time growing with the square of the run, and a list
 // with more capacity than records has a run of empty names as long as the
 // rows left over.
 template <typename Key>
-void OrderTiesByPlace(Placing<Key>& placing, const std::vector<std::pair<size_t, size_t>>& ties) {
+void OrderTiesByPlace(Placing<Key>& placing, const TieRuns& ties) {
   Key* placed = placing.placed.data();
-  for (const auto& [start, end] : ties) {
-    if (end - start > kShortRun) {
+  for (const uint32_t start : ties.pairStarts) {
+    const Key a = placed[start];
+    const Key b = placed[start + 1];
+    placed[start] = SmallerKey(a, b);
+    placed[start + 1] = LargerKey(a, b);
+  }
+  for (const auto& [start, end] : ties.longer) {
+    const size_t count = end - start;
+    if (count > kShortRun) {
       placing.sortedRun.assign(placed + start, placed + end);
       SortByTopBytes(placing.sortedRun, placing.radix, static_cast<int>(sizeof(Key)) / 2);
       std::copy(placing.sortedRun.begin(), placing.sortedRun.end(), placed + start);
-      continue;
-    }
-    for (size_t i = start + 1; i < end; ++i) {
-      const Key key = placed[i];
-      size_t j = i;
-      for (; j > start && placed[j - 1] > key; --j) placed[j] = placed[j - 1];
-      placed[j] = key;
+    } else if (count > kSmallTie) {
+      for (size_t i = start + 1; i < end; ++i) {
+        const Key key = placed[i];
+        size_t j = i;
+        for (; j > start && placed[j - 1] > key; --j) placed[j] = placed[j - 1];
+        placed[j] = key;
+      }
+    } else {
+      OrderSmallTie(placed + start, count);
     }
   }
 }
@@ -424,12 +521,13 @@ void ReplayPasses(Placing<Key>& placing, int32_t* row, int32_t n,
     placing.placed[k] = static_cast<Key>(r << kShift | r);
   }
   placing.nextFree.resize(std::max(placing.nextFree.size(), rows / 2 + 1));
+  SplitTies(ties, tieRuns);
   for (int32_t gap = n / 2; gap > 1; gap /= 2) {
-    OrderTiesByPlace(placing, ties);
+    OrderTiesByPlace(placing, tieRuns);
     ReplayPass(placing, static_cast<uint32_t>(gap));
   }
   // The last pass, with a gap of 1, leaves equal names in the order of their places.
-  OrderTiesByPlace(placing, ties);
+  OrderTiesByPlace(placing, tieRuns);
   for (const auto& [start, end] : ties) {
     for (size_t k = start; k < end; ++k) {
       row[k] = static_cast<int32_t>(placing.placed[k] & Placing<Key>::kRowBits);
