@@ -403,7 +403,7 @@ thread_local Placing<uint64_t> largePlacing;
 // The runs of equal names, split once for the passes: most are pairs, which
 // are ordered without a branch, and the rest by insertion or radix sort.
 struct TieRuns {
-  std::vector<uint32_t> pairStarts;                 // first places of runs of two
+  std::vector<uint32_t> pairStarts;               // first places of runs of two
   std::vector<std::pair<size_t, size_t>> longer;  // runs of three or more
 };
 thread_local TieRuns tieRuns;

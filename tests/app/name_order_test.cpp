@@ -29,8 +29,12 @@ TEST(ShellSortPlaces, NamesSharingLongHeadsComeOutAsThePlainSortLeavesThem) {
       // second or third word; and several heads shared among threads.
       {"long head", {"Running Elbow Drop "}, "ab", 10, 3000, 1},
       {"heads of every length", {"", "S", "Spear", "Spear Sp", "Spear Spear "}, "pS", 9, 5000, 1},
-      {"heads, threads", {"Diving ", "Diving Elbow", "Steel Chair ", "STEEL CAGE"}, "aAb", 14,
-       20000, 3},
+      {"heads, threads",
+       {"Diving ", "Diving Elbow", "Steel Chair ", "STEEL CAGE"},
+       "aAb",
+       14,
+       20000,
+       3},
   };
   std::mt19937 random(13);
   for (const auto& c : cases) {
