@@ -105,6 +105,7 @@ struct SortScratch {
   std::vector<PendingRows> pending;             // those of them left for the next word
   std::vector<uint32_t> places;                 // the places in run of their rows
   std::vector<WordedRow> wordSpare;             // the radix sort of a long run's other half
+  std::vector<PendingRows> wordBuckets;         // its buckets still to be dealt
   std::vector<std::pair<size_t, size_t>> ties;  // runs of equal names, places of the order
   std::vector<uint64_t> movedRows;              // a bit for each row of a list put in order
 };
@@ -159,34 +160,41 @@ void InsertWordedRows(WordedRow* rows, size_t count) {
 }
 
 // Rows ordered by a radix sort of their words, most significant byte first:
-// the leading bytes that all of them share are passed over at once, the
-// first byte that tells them apart deals them into 256 buckets by one count
-// and one move, and each bucket goes on from the next byte, down to buckets
-// short enough for insertion. Rows of one word are then ordered by length.
-// Each bucket shares one more byte than the rows it came from, so the
-// recursion is at most eight deep.
+// the leading bytes that all rows of a bucket share are passed over at once,
+// the first byte that tells them apart deals them into 256 buckets by one
+// count and one move, and each bucket goes on from the next byte, down to
+// buckets short enough for insertion. Rows of one word are then ordered by
+// length. The buckets still to be dealt are kept as a list, not recursion.
 void SortByWords(WordedRow* rows, size_t count) {
-  uint64_t differing = 0;
-  for (size_t i = 1; i < count; ++i) differing |= rows[i].word ^ rows[0].word;
-  if (differing == 0) {
-    std::sort(rows, rows + count, WordedBefore);
-    return;
-  }
-  const int shift = 56 - std::countl_zero(differing) / 8 * 8;
-  uint32_t ends[257] = {};
-  for (size_t i = 0; i < count; ++i) ++ends[((rows[i].word >> shift) & 0xFF) + 1];
-  for (size_t b = 1; b < 257; ++b) ends[b] += ends[b - 1];
+  std::vector<PendingRows>& buckets = sortScratch.wordBuckets;
+  buckets.assign(1, {0, count});
   std::vector<WordedRow>& spare = sortScratch.wordSpare;
   spare.resize(std::max(spare.size(), count));
-  for (size_t i = 0; i < count; ++i) spare[ends[(rows[i].word >> shift) & 0xFF]++] = rows[i];
-  std::copy(spare.begin(), spare.begin() + static_cast<ptrdiff_t>(count), rows);
-  // ends[b] is now where bucket b ends.
-  for (size_t b = 0, start = 0; b < 256; start = ends[b++]) {
-    const size_t size = ends[b] - start;
-    if (size > kShortRun) {
-      SortByWords(rows + start, size);
-    } else {
-      InsertWordedRows(rows + start, size);
+  while (!buckets.empty()) {
+    const PendingRows bucket = buckets.back();
+    buckets.pop_back();
+    WordedRow* from = rows + bucket.start;
+    const size_t size = bucket.end - bucket.start;
+    uint64_t differing = 0;
+    for (size_t i = 1; i < size; ++i) differing |= from[i].word ^ from[0].word;
+    if (differing == 0) {
+      std::sort(from, from + size, WordedBefore);
+      continue;
+    }
+    const int shift = 56 - std::countl_zero(differing) / 8 * 8;
+    uint32_t ends[257] = {};
+    for (size_t i = 0; i < size; ++i) ++ends[((from[i].word >> shift) & 0xFF) + 1];
+    for (size_t b = 1; b < 257; ++b) ends[b] += ends[b - 1];
+    for (size_t i = 0; i < size; ++i) spare[ends[(from[i].word >> shift) & 0xFF]++] = from[i];
+    std::copy(spare.begin(), spare.begin() + static_cast<ptrdiff_t>(size), from);
+    // ends[b] is now where bucket b ends.
+    for (size_t b = 0, start = 0; b < 256; start = ends[b++]) {
+      const size_t part = ends[b] - start;
+      if (part > kShortRun) {
+        buckets.push_back({bucket.start + start, bucket.start + ends[b]});
+      } else {
+        InsertWordedRows(from + start, part);
+      }
     }
   }
 }
