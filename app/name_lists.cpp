@@ -87,6 +87,7 @@ struct ListLoad {
   int32_t listed = 0;
   bool built = false;
   UnplacedRecordIndex unplaced;  // a built index, put in place while the list sorts
+  BackgroundTasks placement;     // the putting in place, on a thread of its own
   std::exception_ptr placing;    // the failure to put it in place
   FirstLineReading reading;
   std::vector<std::exception_ptr> partFailures;
@@ -173,10 +174,9 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
     return;
   }
   if (load.built) {
-    // The disk's time for the new index file is spent beside the sort.
-    AddTask(queue, [&load](TaskQueue&) {
-      load.placing = CaptureFailure([&] { PlaceRecordIndex(load.unplaced); });
-    });
+    // The disk's time for the new index file is spent beside the sort, from
+    // the moment the file is complete.
+    load.placement = StartTasks(1, [&load](size_t) { PlaceRecordIndex(load.unplaced); });
   }
   if (parts == 0) return FinishDatabase(database, load);
   load.partFailures.assign(parts, nullptr);
@@ -205,6 +205,9 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
     });
   }
   RunTaskQueue(std::move(indexes), ListThreads());
+  for (ListLoad& load : loads) {
+    load.placing = CaptureFailure([&load] { FinishTasks(load.placement); });
+  }
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
     // Putting the index in place comes before the sort in a start one step at a time.
     if (loads[database].placing) std::rethrow_exception(loads[database].placing);
