@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,14 +20,6 @@ constexpr double kTarget = 2.0;
 
 std::string Vlxfex() {
   return std::string(VLX_BINARY_DIR) + "/vlxfex";
-}
-
-int RecordCount(const fs::path& game) {
-  std::ifstream countLine(game / "data" / "wrestlrs.dat");
-  int records = 0;
-  countLine >> records;
-  if (records < 1) throw std::runtime_error("data/wrestlrs.dat holds no records");
-  return records;
 }
 
 }  // namespace
@@ -49,7 +40,7 @@ int main(int argc, char** argv) {
     std::printf(
         "export of %d wrestlers: csv %.0f ms   json %.0f ms   render --all: %.0f ms   ratio %.2f "
         "(target <= %g)%s\n",
-        RecordCount(game), csv * 1e3, json * 1e3, render * 1e3, ratio, kTarget,
+        WrestlerRecordCount(game), csv * 1e3, json * 1e3, render * 1e3, ratio, kTarget,
         ratio <= kTarget ? "" : "   MISSED");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_export: %s\n", e.what());

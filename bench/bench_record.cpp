@@ -59,14 +59,6 @@ fs::path PrepareGame(const fs::path& root) {
   return game;
 }
 
-int32_t RecordCount(const fs::path& game) {
-  std::ifstream countLine(game / "data" / "wrestlrs.dat");
-  int32_t records = 0;
-  countLine >> records;
-  if (records < 1) throw std::runtime_error("data/wrestlrs.dat holds no records");
-  return records;
-}
-
 void Expect(PtySession& session, bool ok, const std::string& what) {
   if (ok) return;
   size_t from = session.output.size() > 4000 ? session.output.size() - 4000 : 0;
@@ -167,7 +159,7 @@ int main(int argc, char** argv) {
     fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
     if (!fs::exists(BrowserBinary())) throw std::runtime_error(BrowserBinary() + " is not built");
     fs::path game = PrepareGame(root);
-    int32_t records = RecordCount(game);
+    int32_t records = WrestlerRecordCount(game);
     const int64_t first = 2 + (records - 1) * kLinesPerRecord;
     const std::string range =
         std::to_string(first) + "," + std::to_string(first + kLinesPerRecord - 1) + "p";

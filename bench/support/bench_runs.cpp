@@ -74,3 +74,11 @@ std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denom
   std::ofstream(marker) << "complete\n";
   return game;
 }
+
+int32_t WrestlerRecordCount(const std::filesystem::path& game) {
+  std::ifstream countLine(game / "data" / "wrestlrs.dat");
+  int32_t records = 0;
+  countLine >> records;
+  if (records < 1) throw std::runtime_error("data/wrestlrs.dat holds no records");
+  return records;
+}

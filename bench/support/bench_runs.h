@@ -2,6 +2,7 @@
 // quietly and timing it, and the generated game directories they share.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,3 +28,6 @@ enum class GameNames { kRealistic, kLetters };
 std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
                                     const std::string& seed,
                                     GameNames names = GameNames::kRealistic);
+// The record count on the first line of a game's wrestler data file; throws
+// std::runtime_error when it names no record.
+int32_t WrestlerRecordCount(const std::filesystem::path& game);
