@@ -1,6 +1,7 @@
 // The names read at the index's offsets, in offset order so that the reads
 // make one forward pass over the data file, with each part's reads kept
-// within a small block that moves on as the offsets do.
+// within a small block that moves on as the offsets do; each part's text is
+// joined to the list's while later parts are still being read.
 #include "app/first_lines.h"
 
 #include <algorithm>
@@ -32,6 +33,34 @@ int32_t RecordAt(const FirstLineReading& reading, size_t i) {
   return reading.order.empty() ? static_cast<int32_t>(i) + 1 : reading.order[i];
 }
 
+// Part p's text added to the list's, its rows moved by the texts before it.
+// The first part reads straight into the list's text.
+void JoinPart(FirstLineReading& reading, size_t p) {
+  if (p == 0) return;
+  TextList& lines = *reading.lines;
+  FirstLinePart& part = reading.parts[p];
+  CheckListText(lines.text.size() + part.text.size(), reading.file.dosPath);
+  const auto shift = static_cast<uint32_t>(lines.text.size());
+  lines.text += part.text;
+  std::string().swap(part.text);
+  for (size_t i = part.first; i < part.last; ++i) {
+    TextSpan& span = lines.rows[static_cast<size_t>(RecordAt(reading, i))];
+    span.begin += shift;
+    span.end += shift;
+  }
+}
+
+// Part p is read: it and the read parts after it are joined as far as no
+// part before them is still unread. The joining is spread over the readers,
+// so that little of it is left when the last part is read.
+void JoinReadParts(FirstLineReading& reading, size_t p) {
+  std::lock_guard<std::mutex> hold(reading.joining);
+  reading.parts[p].read = true;
+  while (reading.joined < reading.parts.size() && reading.parts[reading.joined].read) {
+    JoinPart(reading, reading.joined++);
+  }
+}
+
 }  // namespace
 
 void CheckListText(size_t size, const std::string& dataFile) {
@@ -52,6 +81,7 @@ void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFil
   reading.indexFile = indexFile;
   reading.offsets = &offsets;
   reading.lines = &lines;
+  reading.joined = 0;
   const auto rows = static_cast<size_t>(std::max(count, 0));
   lines.text.clear();
   lines.text.reserve(
@@ -84,7 +114,7 @@ void ReadFirstLinePart(FirstLineReading& reading, size_t p) {
   LineWindow window;
   window.file = &reading.file;
   // The first part reads straight into the list's text, which has its
-  // reserve already; the others are joined to it at the finish.
+  // reserve already; the others are joined to it once read.
   std::string& text = p == 0 ? reading.lines->text : part.text;
   if (p != 0) {
     text.reserve(static_cast<size_t>(static_cast<int64_t>(part.last - part.first) * kNameRoom));
@@ -100,28 +130,16 @@ void ReadFirstLinePart(FirstLineReading& reading, size_t p) {
       OffsetOutsideData(reading.indexFile, reading.file.dosPath, record);
     }
     CheckListText(text.size(), reading.file.dosPath);
+    if (reading.leftOut != nullptr) {
+      begin += reading.leftOut(std::string_view(text).substr(begin));
+    }
     reading.lines->rows[static_cast<size_t>(record)] = {static_cast<uint32_t>(begin),
                                                         static_cast<uint32_t>(text.size())};
   }
+  JoinReadParts(reading, p);
 }
 
 void FinishFirstLineReading(FirstLineReading& reading) {
-  TextList& lines = *reading.lines;
-  size_t total = lines.text.size();
-  for (const FirstLinePart& part : reading.parts) total += part.text.size();
-  CheckListText(total, reading.file.dosPath);
-  // Each later part's rows move by the texts before it.
-  for (size_t p = 1; p < reading.parts.size(); ++p) {
-    FirstLinePart& part = reading.parts[p];
-    const auto shift = static_cast<uint32_t>(lines.text.size());
-    lines.text += part.text;
-    std::string().swap(part.text);
-    for (size_t i = part.first; i < part.last; ++i) {
-      TextSpan& span = lines.rows[static_cast<size_t>(RecordAt(reading, i))];
-      span.begin += shift;
-      span.end += shift;
-    }
-  }
   CloseDosFile(reading.file);
 }
 

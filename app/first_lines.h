@@ -1,10 +1,14 @@
 // The first line of every record, read at the offsets an index gives: the
 // records are divided into parts that any thread may read, each into a text
-// of its own, and the parts are joined into one text list in record order.
+// of its own, and the parts are joined into one text list in reading order
+// as soon as the parts before them are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/dos_file.h"
@@ -33,26 +37,35 @@ void ReadRecordFirstLines(const std::string& dataFile, const std::string& indexF
                           const OneBasedVector<int64_t>& offsets, int32_t count, TextList& lines);
 
 // A part of the records in reading order, [first, last), and the text its
-// names were read into.
+// names were read into until it is joined to the list's.
 struct FirstLinePart {
   size_t first = 0;
   size_t last = 0;
   std::string text;
+  bool read = false;
 };
 
+// How many leading bytes of a line its row leaves out (a list that drops
+// a leading article); none when not given.
+using LeftOutBytes = size_t (*)(std::string_view line);
+
 // ReadRecordFirstLines in parts: Start opens the data file and divides the
-// records; each part is then read once, on any thread; Finish joins the
-// texts. offsets and lines must stay until Finish returns. A part that fails
-// ends the run as the one-pass reading would have, and the part read first
-// in that reading is the one whose failure is passed on, so parts are best
-// read (or their failures raised) in order.
+// records; each part is then read once, on any thread, and joined to the
+// list's text once every part before it is, by whichever reader finishes
+// last; Finish closes the file. offsets and lines must stay until Finish
+// returns. A part that fails ends the run as the one-pass reading would
+// have, and the part read first in that reading is the one whose failure is
+// passed on, so parts are best read (or their failures raised) in order.
 struct FirstLineReading {
   DosFile file;
   std::string indexFile;
   const OneBasedVector<int64_t>* offsets = nullptr;
   std::vector<int32_t> order;  // the records in reading order; empty: record order
   TextList* lines = nullptr;
+  LeftOutBytes leftOut = nullptr;
   std::vector<FirstLinePart> parts;
+  std::mutex joining;  // held while parts are joined
+  size_t joined = 0;   // the parts joined, all those before the first unread one
 };
 void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFile,
                            const std::string& indexFile, const OneBasedVector<int64_t>& offsets,

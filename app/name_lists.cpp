@@ -66,6 +66,10 @@ std::string_view StripArticle(std::string_view name) {
   return name.substr(length);
 }
 
+size_t ArticleLength(std::string_view name) {
+  return name.size() - StripArticle(name).size();
+}
+
 // The databases with the longest records, which have the most to read, first.
 std::array<int32_t, kDatabaseTableSize> LongestRecordsFirst() {
   std::array<int32_t, kDatabaseTableSize> order;
@@ -114,6 +118,8 @@ void IndexDatabase(int32_t database, ListLoad& load) {
   // A record without an index entry has no place to be read from.
   load.listed = std::min(count, offsets.count());
   if (!load.built) {
+    // The article goes as each name is read.
+    if (StripsArticles(database)) load.reading.leftOut = ArticleLength;
     StartFirstLineReading(load.reading, files.dataFile, files.indexFile, offsets, load.listed,
                           names);
   }
@@ -130,11 +136,11 @@ void SortDatabaseList(int32_t database, ListLoad& load) {
   // rows the choice menu may write.
   ResizeTextList(names, static_cast<size_t>(listed) + 1);
   ResizeTextList(names, rows);
-  if (StripsArticles(database)) {
+  // The names the index build kept still have their articles.
+  if (load.built && StripsArticles(database)) {
     for (int32_t k = 1; k <= listed; ++k) {
-      std::string_view name = names[static_cast<size_t>(k)];
       names.rows[static_cast<size_t>(k)].begin +=
-          static_cast<uint32_t>(name.size() - StripArticle(name).size());
+          static_cast<uint32_t>(ArticleLength(names[static_cast<size_t>(k)]));
     }
   }
 

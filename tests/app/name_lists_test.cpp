@@ -164,38 +164,42 @@ TEST(SortRecordRows, LongRunsOfEqualNamesLeaveTiesWhereTheExchangeSortLeavesThem
 // A game made by the benchmarks' generator, whose names are words as a real
 // roster has them: shared first words, articles in every case, repeats and
 // case-only variants. Every list set it gives holds the literal exchange
-// sort's order, names and numbers.
+// sort's order, names and numbers, whether its names come from the index
+// build (the first start) or are read in parts through the index (the next).
 TEST(SortRecordRows, RealisticGamesLeaveTiesWhereTheExchangeSortLeavesThem) {
   TempWorkDir dir;
   const std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
   ASSERT_EQ(std::system((generator + " " + dir.path().string() + " 0.25 3").c_str()), 0);
-  ResetDatabaseLists();
-  SetRecordCapacities({8192, 8192, 8192});
-  LoadAllDatabaseLists();
-  for (int32_t database = 1; database <= 6; ++database) {
-    SCOPED_TRACE(database);
-    const DatabaseFiles& files = DatabaseTable(database);
-    std::ifstream data(std::string("data/") + files.key + ".dat", std::ios::binary);
-    std::vector<std::string> names{""};
-    std::vector<int32_t> numbers{0};
-    std::string line;
-    for (int64_t k = 0; std::getline(data, line); ++k) {
-      if (k == 0 || (k - 1) % files.linesPerRecord != 0) continue;
-      line.pop_back();  // the CR
-      const bool dropsArticle = database == 2 || database == 4 || database == 6;
-      names.push_back(dropsArticle ? StripLeadingArticle(line) : line);
-      numbers.push_back(static_cast<int32_t>(names.size()) - 1);
+  for (const char* start : {"index built", "index read"}) {
+    ResetDatabaseLists();
+    SetRecordCapacities({8192, 8192, 8192});
+    LoadAllDatabaseLists();
+    for (int32_t database = 1; database <= 6; ++database) {
+      SCOPED_TRACE(std::string(start) + ", database " + std::to_string(database));
+      const DatabaseFiles& files = DatabaseTable(database);
+      std::ifstream data(std::string("data/") + files.key + ".dat", std::ios::binary);
+      std::vector<std::string> names{""};
+      std::vector<int32_t> numbers{0};
+      std::string line;
+      for (int64_t k = 0; std::getline(data, line); ++k) {
+        if (k == 0 || (k - 1) % files.linesPerRecord != 0) continue;
+        line.pop_back();  // the CR
+        const bool dropsArticle = database == 2 || database == 4 || database == 6;
+        names.push_back(dropsArticle ? StripLeadingArticle(line) : line);
+        numbers.push_back(static_cast<int32_t>(names.size()) - 1);
+      }
+      const auto n = static_cast<int32_t>(names.size()) - 1;
+      ASSERT_EQ(n, 8192);
+      ExchangeSort(names, numbers, n);
+      const RecordListSet& set = DatabaseListSet(database);
+      ASSERT_EQ(set.capacity, n);
+      const std::vector<std::string> listed = TextListRows(set.RecordNameList);
+      EXPECT_EQ(std::vector<std::string>(listed.begin() + 1, listed.begin() + n + 1),
+                std::vector<std::string>(names.begin() + 1, names.end()));
+      EXPECT_EQ(
+          std::vector<int32_t>(set.RecordNumberList.begin(), set.RecordNumberList.begin() + n),
+          std::vector<int32_t>(numbers.begin() + 1, numbers.end()));
     }
-    const auto n = static_cast<int32_t>(names.size()) - 1;
-    ASSERT_EQ(n, 8192);
-    ExchangeSort(names, numbers, n);
-    const RecordListSet& set = DatabaseListSet(database);
-    ASSERT_EQ(set.capacity, n);
-    const std::vector<std::string> listed = TextListRows(set.RecordNameList);
-    EXPECT_EQ(std::vector<std::string>(listed.begin() + 1, listed.begin() + n + 1),
-              std::vector<std::string>(names.begin() + 1, names.end()));
-    EXPECT_EQ(std::vector<int32_t>(set.RecordNumberList.begin(), set.RecordNumberList.begin() + n),
-              std::vector<int32_t>(numbers.begin() + 1, numbers.end()));
   }
   ResetDatabaseLists();
 }
