@@ -90,6 +90,7 @@ void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFil
   lines.rows.assign(rows + 1, TextSpan());
   // Reading in offset order turns the reads into one forward pass over the
   // file; an index as built is in that order already.
+  reading.order.clear();
   if (!std::is_sorted(offsets.begin(), offsets.begin() + static_cast<ptrdiff_t>(rows))) {
     std::vector<int32_t>& order = reading.order;
     order.resize(rows);
@@ -98,8 +99,9 @@ void StartFirstLineReading(FirstLineReading& reading, const std::string& dataFil
                      [&](int32_t a, int32_t b) { return offsets[a] < offsets[b]; });
   }
   std::vector<FirstLinePart>& parts = reading.parts;
-  parts.resize(static_cast<size_t>(std::clamp<int64_t>(
-      length / kNamePart, 1, std::max<int64_t>(static_cast<int64_t>(rows), 1))));
+  parts.assign(static_cast<size_t>(std::clamp<int64_t>(
+                   length / kNamePart, 1, std::max<int64_t>(static_cast<int64_t>(rows), 1))),
+               FirstLinePart());
   for (size_t p = 0; p < parts.size(); ++p) {
     parts[p].first = rows * p / parts.size();
     parts[p].last = rows * (p + 1) / parts.size();
