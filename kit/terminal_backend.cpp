@@ -295,6 +295,11 @@ void TerminalPlatform::OpenScreen() {
   curs_set(0);
   tcsetattr(inFd_, TCSADRAIN, &raw_);
   def_prog_mode();  // the library's own resume must come back to these settings
+  // Until full-screen mode has once been left and resumed, the library writes
+  // at every cursor move, so that an update reaches the terminal a line at a
+  // time; after it, an update goes out in one write. Nothing is drawn yet.
+  endwin();
+  doupdate();
   modesOn_ = std::string(kAltKeysOn) + (HasMouse() ? kMouseOn : "");
   resetBytes_ = (HasMouse() ? std::string(kMouseOff) : "") + Capability("sgr0") +
                 Capability("cnorm") + Capability("rmcup") + kAltKeysOff;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,12 +25,26 @@
 namespace {
 
 constexpr char kChangeMarker[] = "<<page change>>";
+constexpr char kWritesMarker[] = "<<writes of the change>>";
 
 struct Output {
-  std::string change;  // everything sent for the second page
-  std::string errors;  // standard error
+  std::string change;      // everything sent for the second page
+  long changeWrites = -1;  // the write calls that sent the second page, -1 unknown
+  std::string errors;      // standard error
   int status = -1;
 };
+
+// The write calls this process has made so far, as the kernel counts them;
+// -1 where it does not say.
+long WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
 
 struct Cell {
   int row, column;
@@ -63,8 +78,12 @@ std::string ReadAll(int fd) {
     platform->ShowPage(page, 0, 0);
     (void)!write(STDOUT_FILENO, kChangeMarker, sizeof kChangeMarker - 1);
     for (const Cell& cell : cells) Put(page, cell);
+    const long before = WriteCalls();
     platform->ShowPage(page, 0, 0);
+    const long writes = before < 0 ? -1 : WriteCalls() - before;
     platform->Stop();
+    const std::string count = kWritesMarker + std::to_string(writes);
+    (void)!write(STDOUT_FILENO, count.data(), count.size());
     _exit(0);
   } catch (const FatalError& error) {
     (void)!write(STDERR_FILENO, error.message.data(), error.message.size());
@@ -103,7 +122,14 @@ Output ShowCells(const std::vector<std::string>& environment, const std::vector<
   waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   size_t marker = output.find(kChangeMarker);
-  if (marker != std::string::npos) run.change = output.substr(marker + sizeof kChangeMarker - 1);
+  if (marker != std::string::npos) {
+    const size_t from = marker + sizeof kChangeMarker - 1;
+    const size_t writes = output.find(kWritesMarker, from);
+    run.change =
+        output.substr(from, writes == std::string::npos ? std::string::npos : writes - from);
+    if (writes != std::string::npos)
+      run.changeWrites = std::atol(output.c_str() + writes + sizeof kWritesMarker - 1);
+  }
   return run;
 }
 
@@ -370,6 +396,26 @@ TEST(PageOutput, HalfBlocksWithoutGlyphsAreBlanksInTheirColour) {
 
 // A terminal that cannot place the cursor is refused before anything is
 // sent; an unknown one is drawn for a fallback, said once at the end.
+// A page that changes on every row reaches the terminal in a few writes of
+// the library's buffer, not in one for each row and cursor move: a terminal
+// at the end of a slow line would draw it a line at a time.
+TEST(PageOutput, AChangedPageGoesOutInAFewWrites) {
+  std::vector<Cell> cells;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1 + row % 5; column <= 80; column += 9) {
+      cells.push_back({row, column, static_cast<uint8_t>('a' + row % 26), 0x1E});
+    }
+  }
+  for (const char* term : {"TERM=xterm-256color", "TERM=vt100"}) {
+    Output run = ShowCells({term}, cells);
+    ASSERT_EQ(run.status, 0) << term << ": " << run.errors;
+    if (run.changeWrites < 0) GTEST_SKIP() << "the kernel does not count a process's writes here";
+    EXPECT_GT(run.changeWrites, 0) << term;
+    EXPECT_LE(run.changeWrites, static_cast<long>(run.change.size() / 1000 + 1))
+        << term << ": " << run.change.size() << " bytes";
+  }
+}
+
 TEST(PageOutput, TerminalsThatCannotShowThePage) {
   Output dumb = ShowCells({"TERM=dumb"}, {{1, 1, 'A', 0x07}});
   EXPECT_NE(dumb.status, 0);
