@@ -394,11 +394,11 @@ TEST(PageOutput, HalfBlocksWithoutGlyphsAreBlanksInTheirColour) {
   }
 }
 
-// A terminal that cannot place the cursor is refused before anything is
-// sent; an unknown one is drawn for a fallback, said once at the end.
 // A page that changes on every row reaches the terminal in a few writes of
 // the library's buffer, not in one for each row and cursor move: a terminal
-// at the end of a slow line would draw it a line at a time.
+// at the end of a slow line would draw it a line at a time. (The count is
+// the whole process's: the sanitizers' run-time makes a few writes of its
+// own, so the bound is well below one a row rather than exact.)
 TEST(PageOutput, AChangedPageGoesOutInAFewWrites) {
   std::vector<Cell> cells;
   for (int row = 1; row <= 25; ++row) {
@@ -411,11 +411,12 @@ TEST(PageOutput, AChangedPageGoesOutInAFewWrites) {
     ASSERT_EQ(run.status, 0) << term << ": " << run.errors;
     if (run.changeWrites < 0) GTEST_SKIP() << "the kernel does not count a process's writes here";
     EXPECT_GT(run.changeWrites, 0) << term;
-    EXPECT_LE(run.changeWrites, static_cast<long>(run.change.size() / 1000 + 1))
-        << term << ": " << run.change.size() << " bytes";
+    EXPECT_LT(run.changeWrites, 12) << term << ": " << run.change.size() << " bytes";
   }
 }
 
+// A terminal that cannot place the cursor is refused before anything is
+// sent; an unknown one is drawn for a fallback, said once at the end.
 TEST(PageOutput, TerminalsThatCannotShowThePage) {
   Output dumb = ShowCells({"TERM=dumb"}, {{1, 1, 'A', 0x07}});
   EXPECT_NE(dumb.status, 0);
