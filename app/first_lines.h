@@ -51,8 +51,8 @@ using LeftOutBytes = size_t (*)(std::string_view line);
 
 // ReadRecordFirstLines in parts: Start opens the data file and divides the
 // records; each part is then read once, on any thread, and joined to the
-// list's text once every part before it is, by whichever reader finishes
-// last; Finish closes the file. offsets and lines must stay until Finish
+// list's text as soon as every part before it is, by the reader that
+// completes that run of parts; Finish closes the file. offsets and lines must stay until Finish
 // returns. A part that fails ends the run as the one-pass reading would
 // have, and the part read first in that reading is the one whose failure is
 // passed on, so parts are best read (or their failures raised) in order.

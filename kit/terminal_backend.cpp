@@ -297,7 +297,8 @@ void TerminalPlatform::OpenScreen() {
   def_prog_mode();  // the library's own resume must come back to these settings
   // Until full-screen mode has once been left and resumed, the library writes
   // at every cursor move, so that an update reaches the terminal a line at a
-  // time; after it, an update goes out in one write. Nothing is drawn yet.
+  // time; after it, an update goes out a full output buffer at a time.
+  // Nothing is drawn yet.
   endwin();
   doupdate();
   modesOn_ = std::string(kAltKeysOn) + (HasMouse() ? kMouseOn : "");
