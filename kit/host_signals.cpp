@@ -3,6 +3,7 @@
 // written and set with plain system calls.
 #include "kit/host_signals.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -28,6 +29,9 @@ struct TerminalRestore {
 TerminalRestore restore;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+// A byte in this pipe says a resize or a resume waits to be taken, so that a
+// wait for input that began just before the signal came still ends.
+int wakePipe[2] = {-1, -1};
 bool installed = false;
 pid_t mainThread = 0;
 
@@ -99,6 +103,15 @@ void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
   raise(signalNumber);
 }
 
+// Async-signal-safe; a full pipe wakes the waiter already.
+void WakeTheWaiter() {
+  if (wakePipe[1] < 0) return;
+  int savedErrno = errno;
+  const char byte = 1;
+  (void)!::write(wakePipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
 void SetHandler(int signalNumber, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -121,14 +134,17 @@ void OnStopSignal(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the process stops here
   SetHandler(SIGTSTP, OnStopSignal, SA_RESTART);
   resumed = 1;
+  WakeTheWaiter();
   errno = savedErrno;
 }
 
 void OnResume(int) {
   resumed = 1;
+  WakeTheWaiter();
 }
 void OnResize(int) {
   resized = 1;
+  WakeTheWaiter();
 }
 
 }  // namespace
@@ -196,6 +212,10 @@ void InstallHostSignals() {
   if (installed) return;
   installed = true;
   mainThread = static_cast<pid_t>(::syscall(SYS_gettid));
+  // Without a descriptor to spare the waits for input stay short instead.
+  if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;
+  }
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
@@ -228,6 +248,18 @@ void RemoveHostSignals() {
   for (int s : kEndingSignals) sigaction(s, &previous[s], nullptr);
   for (int s : kCrashSignals) sigaction(s, &previous[s], nullptr);
   for (int s : kOtherSignals) sigaction(s, &previous[s], nullptr);
+}
+
+int SignalWakeDescriptor() {
+  return wakePipe[0];
+}
+
+void ClearSignalWake() {
+  char bytes[64];
+  if (wakePipe[0] >= 0) {
+    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+  }
 }
 
 bool TakeResizeSignal() {

@@ -39,6 +39,11 @@ void RemoveHostSignals();
 // program was stopped and has been resumed.
 bool TakeResizeSignal();
 bool TakeResumeSignal();
+// A descriptor that becomes readable when a resize or a resume waits to be
+// taken, for a wait for input to include; -1 where none could be made, and
+// then a wait must end by itself soon. Cleared before the signals are taken.
+int SignalWakeDescriptor();
+void ClearSignalWake();
 
 // Ends the run as a hang-up does: the terminal is given back as far as it
 // still can be, the temporary files go, the exit status is 128 + SIGHUP.

@@ -41,7 +41,9 @@ class Platform {
   // Forgets what the terminal shows, so the next ShowPage sends every cell
   // (another program may have written over the screen).
   virtual void ForgetShownPage() = 0;
-  // The next input, or kNone after waiting at most waitMilliseconds.
+  // The next input, or kNone after waiting at most waitMilliseconds;
+  // kUntilInput waits for the next input however long it takes.
+  static constexpr int kUntilInput = -1;
   virtual InputEvent NextEvent(int waitMilliseconds) = 0;
   virtual void Beep(int hertz, int milliseconds) = 0;
   // Monotonic seconds from an arbitrary origin.

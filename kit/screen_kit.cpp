@@ -93,6 +93,16 @@ void PullInput(int waitMilliseconds) {
   TakeEvent(CurrentPlatform().NextEvent(waitMilliseconds));
 }
 
+// How long a look for a key may wait: while a button is held, the elements
+// repeat what it does as time passes, so they are asked again soon; else
+// nothing changes until the next input, and the program sleeps until then.
+int KeyWaitMilliseconds() {
+  for (const ButtonState& b : kit.buttons) {
+    if (b.held) return kPollMilliseconds;
+  }
+  return Platform::kUntilInput;
+}
+
 bool ButtonDown(int button) {
   if (!kit.mousePresent) return false;
   ButtonState& b = kit.buttons[button];
@@ -183,7 +193,7 @@ void DropKeysWithoutMeaning() {
 
 bool KeyWaiting() {
   DropKeysWithoutMeaning();
-  if (kit.keys.empty()) PullInput(kPollMilliseconds);
+  if (kit.keys.empty()) PullInput(KeyWaitMilliseconds());
   DropKeysWithoutMeaning();
   return !kit.keys.empty();
 }

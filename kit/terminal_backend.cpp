@@ -51,6 +51,9 @@ constexpr char kAltKeysOff[] = "\x1b[?1039l\x1b[?1036l\x1b[?1034h\x1b[?1034;1036
 // Keys and mouse reports that arrive while the page cannot be shown are held
 // in order; past this many the terminal keeps the rest until they are read.
 constexpr size_t kHeldEventLimit = 4096;
+// The longest wait for input when no signal can end it: a resize is then
+// seen within this time.
+constexpr int kWaitWithoutWake = 10;
 
 // Terminals that report the mouse although their description may not say so.
 constexpr const char* kMouseTerminals[] = {"xterm",     "screen", "tmux", "rxvt",
@@ -501,11 +504,16 @@ int TerminalPlatform::PairFor(int foreground, int background) {
 }
 
 InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
+  // Without a way for a resize to end the wait, no wait is long.
+  if (waitMilliseconds == kUntilInput && (!started_ || SignalWakeDescriptor() < 0)) {
+    waitMilliseconds = kWaitWithoutWake;
+  }
   if (!started_) {
     if (waitMilliseconds > 0) usleep(static_cast<useconds_t>(waitMilliseconds) * 1000);
     return {};
   }
   HandleSignals();
+  const bool untilInput = waitMilliseconds == kUntilInput;
   double deadline = Now() + waitMilliseconds / 1000.0;
   InputEvent event;
   for (;;) {
@@ -514,11 +522,11 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
     // up, input is decoded and held, and taken once the page is back.
     bool holding = HoldingInput();
     if (!holding && TakeDecodedEvent(decoder_, now, event)) return event;
-    double left = deadline - now;
+    double left = untilInput ? HUGE_VAL : deadline - now;
     double escape = holding && !decoder_.events.empty() ? -1 : DecoderWaitLimit(decoder_, now);
     if (escape >= 0 && escape < left) left = escape;
-    if (left <= 0 && now >= deadline) return {};
-    WaitForInput(left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0);
+    if (!untilInput && left <= 0 && now >= deadline) return {};
+    WaitForInput(left == HUGE_VAL ? -1 : left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0);
     HandleSignals();
   }
 }
@@ -531,10 +539,16 @@ bool TerminalPlatform::HoldingInput() {
 // typed-ahead keys or mouse reports is decoded in one go.
 void TerminalPlatform::WaitForInput(int milliseconds) {
   // With enough held, the rest waits in the terminal; only a signal (the
-  // resize) or the time ends the wait.
+  // resize) or the time ends the wait. A milliseconds of -1 waits for input
+  // or a resize or resume however long it takes.
   bool full = HoldingInput() && decoder_.events.size() >= kHeldEventLimit;
-  pollfd wait{full ? -1 : inFd_, POLLIN, 0};
-  if (poll(&wait, 1, milliseconds) <= 0) return;  // time up, or a signal to handle
+  pollfd waits[2] = {{full ? -1 : inFd_, POLLIN, 0}, {SignalWakeDescriptor(), POLLIN, 0}};
+  if (poll(waits, 2, milliseconds) <= 0) return;  // time up, or a signal to handle
+  if (waits[1].revents & POLLIN) {
+    ClearSignalWake();  // the signal itself is taken next
+    return;
+  }
+  pollfd& wait = waits[0];
   if (wait.revents & POLLIN) {
     char bytes[4096];
     ssize_t count = ::read(inFd_, bytes, sizeof bytes);

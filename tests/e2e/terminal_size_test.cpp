@@ -1,9 +1,11 @@
 // The page in terminals of other sizes and across a suspend: a small terminal
 // shows a notice until it is large enough, every resize repaints, and Ctrl+Z
-// gives the terminal back until the job is resumed, which repaints.
+// gives the terminal back until the job is resumed, which repaints. At rest
+// the browser sleeps until input or a resize comes.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "e2e/browser_fixture.h"
@@ -17,6 +19,14 @@ char ProcessState(int pid) {
   std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
   size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// How often the process's main thread has given up the processor to wait.
+long VoluntarySwitches(int pid) {
+  const std::string status = ReadFileBytes("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  const size_t at = status.find(key);
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + key.size());
 }
 
 class TerminalSize : public BrowserTest {
@@ -68,6 +78,32 @@ TEST_F(TerminalSize, KeysUnderTheSizeNoticeWaitForThePage) {
   terminal_.Resize(80, 25);
   EXPECT_EQ(terminal_.WaitExit(), 0);
   EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
+}
+
+// A program that looked for input a hundred times a second would keep the
+// processor of a laptop awake; the browser waits for the next input instead,
+// and a resize that comes while it waits still repaints at once.
+TEST_F(TerminalSize, AtRestTheBrowserSleepsUntilInputOrAResize) {
+  const int pid = terminal_.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const struct {
+    const char* name;
+    const char* shown;
+    const char* onward;  // the keys to the next place
+  } places[] = {{"main menu", kQuestion, "w"}, {"pick list", kChoiceTitle, "\x1b"}};
+  for (const auto& place : places) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long before = VoluntarySwitches(pid);
+    ASSERT_GE(before, 0) << "no switch count in /proc";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LE(VoluntarySwitches(pid) - before, 5) << place.name;
+    terminal_.Resize(60, 20);
+    ASSERT_TRUE(terminal_.WaitForText("80 x 25")) << place.name << terminal_.Capture().All();
+    terminal_.Resize(80, 25);
+    ASSERT_TRUE(terminal_.WaitForText(place.shown)) << place.name << terminal_.Capture().All();
+    terminal_.SendText(place.onward);
+  }
+  QuitFromMainMenu();
 }
 
 TEST(Suspend, CtrlZGivesTheTerminalBackAndFgTakesItAgainAndRepaints) {

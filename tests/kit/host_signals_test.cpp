@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -111,6 +112,28 @@ TEST_F(HostSignals, FileAnotherThreadIsMakingIsWaitedForAndDeleted) {
   EXPECT_EXIT(endWhileMaking(), testing::ExitedWithCode(128 + SIGTERM), "");
   EXPECT_TRUE(std::filesystem::exists("made"));
   EXPECT_FALSE(std::filesystem::exists("browse.ixf"));
+}
+
+// Runs in the death test's child: the signal is taken on another thread,
+// whose handler cannot end a wait of this one, and the wake descriptor still
+// says it came, until it is cleared; the signal itself is then taken.
+void SeeTheWakeOf(int signalNumber) {
+  InstallHostSignals();
+  const int wake = SignalWakeDescriptor();
+  if (wake < 0) _exit(2);
+  std::thread([signalNumber] { raise(signalNumber); }).join();
+  pollfd waiting{wake, POLLIN, 0};
+  const bool woken = poll(&waiting, 1, 0) == 1;
+  ClearSignalWake();
+  const bool cleared = poll(&waiting, 1, 0) == 0;
+  const bool taken = signalNumber == SIGWINCH ? TakeResizeSignal() : TakeResumeSignal();
+  _exit(woken && cleared && taken ? 0 : 1);
+}
+
+TEST_F(HostSignals, AResizeOrResumeOnAnyThreadEndsAWaitForInput) {
+  for (int signalNumber : {SIGWINCH, SIGCONT}) {
+    EXPECT_EXIT(SeeTheWakeOf(signalNumber), testing::ExitedWithCode(0), "") << signalNumber;
+  }
 }
 
 TEST_F(HostSignals, ForgottenFilesStay) {
