@@ -88,6 +88,11 @@ void TakeEvent(const InputEvent& event) {
   }
 }
 
+bool AnyButtonHeld() {
+  return kit.buttons[kLeftButton].held || kit.buttons[kRightButton].held ||
+         kit.buttons[kMiddleButton].held;
+}
+
 void PullInput(int waitMilliseconds) {
   ShowScreen();
   TakeEvent(CurrentPlatform().NextEvent(waitMilliseconds));
@@ -97,10 +102,7 @@ void PullInput(int waitMilliseconds) {
 // repeat what it does as time passes, so they are asked again soon; else
 // nothing changes until the next input, and the program sleeps until then.
 int KeyWaitMilliseconds() {
-  for (const ButtonState& b : kit.buttons) {
-    if (b.held) return kPollMilliseconds;
-  }
-  return Platform::kUntilInput;
+  return AnyButtonHeld() ? kPollMilliseconds : Platform::kUntilInput;
 }
 
 bool ButtonDown(int button) {
@@ -154,10 +156,7 @@ void GetLastPress(int16_t& row, int16_t& column, int16_t& count) {
 
 void WaitMouseButtonsReleased() {
   if (!kit.mousePresent) return;
-  while (kit.buttons[kLeftButton].held || kit.buttons[kRightButton].held ||
-         kit.buttons[kMiddleButton].held) {
-    PullInput(kPollMilliseconds);
-  }
+  while (AnyButtonHeld()) PullInput(kPollMilliseconds);
   for (ButtonState& b : kit.buttons) b.pressCount = 0;
 }
 

@@ -513,8 +513,8 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
     return {};
   }
   HandleSignals();
-  const bool untilInput = waitMilliseconds == kUntilInput;
-  double deadline = Now() + waitMilliseconds / 1000.0;
+  const double deadline =
+      waitMilliseconds == kUntilInput ? HUGE_VAL : Now() + waitMilliseconds / 1000.0;
   InputEvent event;
   for (;;) {
     double now = Now();
@@ -522,10 +522,10 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
     // up, input is decoded and held, and taken once the page is back.
     bool holding = HoldingInput();
     if (!holding && TakeDecodedEvent(decoder_, now, event)) return event;
-    double left = untilInput ? HUGE_VAL : deadline - now;
+    double left = deadline - now;
     double escape = holding && !decoder_.events.empty() ? -1 : DecoderWaitLimit(decoder_, now);
     if (escape >= 0 && escape < left) left = escape;
-    if (!untilInput && left <= 0 && now >= deadline) return {};
+    if (left <= 0 && now >= deadline) return {};
     WaitForInput(left == HUGE_VAL ? -1 : left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0);
     HandleSignals();
   }
