@@ -9,10 +9,8 @@
 #include <time.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numeric>
 #include <vector>
 
@@ -78,18 +76,11 @@ SortTimes TimeSorts(const TextList& unsorted) {
   return best;
 }
 
-void ReadCapacities(const fs::path& game) {
-  std::ifstream file(game / "data" / "vlx.inf");
-  std::array<int32_t, 3> capacities{};
-  for (int32_t& capacity : capacities) file >> capacity;
-  SetRecordCapacities(capacities);
-}
-
 void MeasureGame(const char* title, const fs::path& game) {
   const fs::path before = fs::current_path();
   fs::current_path(game);
   ResetDatabaseLists();
-  ReadCapacities(game);
+  SetCapacitiesOfGame(game);
   std::printf("%s:\n", title);
   SortTimes total{0, 0};
   for (int32_t database = 1; database <= 6; ++database) {

@@ -9,7 +9,6 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,26 +144,18 @@ struct InProcessLoads {
   double asTheBrowser = 1e30;
 };
 
-// The capacities as the browser reads them from data/vlx.inf.
-void ReadCapacities(const fs::path& game) {
-  std::ifstream file(game / "data" / "vlx.inf");
-  std::array<int32_t, 3> capacities{};
-  for (int32_t& capacity : capacities) file >> capacity;
-  SetRecordCapacities(capacities);
-}
-
 InProcessLoads TimeInProcessLoads(const fs::path& game) {
   fs::path before = fs::current_path();
   fs::current_path(game);
   InProcessLoads best;
   for (int run = 0; run < kRuns; ++run) {
     ResetDatabaseLists();
-    ReadCapacities(game);
+    SetCapacitiesOfGame(game);
     double start = WallSeconds();
     for (int32_t database = 1; database <= 6; ++database) LoadDatabaseList(database);
     best.oneThread = std::min(best.oneThread, WallSeconds() - start);
     ResetDatabaseLists();
-    ReadCapacities(game);
+    SetCapacitiesOfGame(game);
     start = WallSeconds();
     LoadAllDatabaseLists();
     best.asTheBrowser = std::min(best.asTheBrowser, WallSeconds() - start);

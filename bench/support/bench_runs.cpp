@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
+#include "app/name_lists.h"
 #include "support/pty_session.h"
 
 extern char** environ;
@@ -73,6 +75,13 @@ std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denom
     throw std::runtime_error("cannot make the game in " + game.string());
   std::ofstream(marker) << "complete\n";
   return game;
+}
+
+void SetCapacitiesOfGame(const std::filesystem::path& game) {
+  std::ifstream file(game / "data" / "vlx.inf");
+  std::array<int32_t, 3> capacities{};
+  for (int32_t& capacity : capacities) file >> capacity;
+  SetRecordCapacities(capacities);
 }
 
 int32_t WrestlerRecordCount(const std::filesystem::path& game) {

@@ -28,6 +28,9 @@ enum class GameNames { kRealistic, kLetters };
 std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
                                     const std::string& seed,
                                     GameNames names = GameNames::kRealistic);
+// The list capacities of a game's data/vlx.inf given to the name lists, as
+// the browser gives them before it loads the lists.
+void SetCapacitiesOfGame(const std::filesystem::path& game);
 // The record count on the first line of a game's wrestler data file; throws
 // std::runtime_error when it names no record.
 int32_t WrestlerRecordCount(const std::filesystem::path& game);
