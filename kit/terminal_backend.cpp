@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <wchar.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kit/colour_map.h"
 #include "kit/cp437.h"
@@ -397,12 +399,35 @@ void TerminalPlatform::FitToTerminal() {
   Paint();
 }
 
+// The notice's words laid out in rows of at most width columns, a word never
+// split unless it is wider than a row; a size such as "80 x 25" is one word.
+// (term.h defines "lines" and "columns", so neither names anything here.)
+std::vector<std::string> NoticeRows(const std::vector<std::string>& words, int width) {
+  std::vector<std::string> laid(1);
+  const auto room = static_cast<size_t>(std::max(width, 1));
+  for (const std::string& word : words) {
+    if (!laid.back().empty() && laid.back().size() + 1 + word.size() > room) laid.emplace_back();
+    if (!laid.back().empty()) laid.back() += ' ';
+    laid.back() += word;
+  }
+  return laid;
+}
+
+std::string SizeText(int across, int down) {
+  return std::to_string(across) + " x " + std::to_string(down);
+}
+
 void TerminalPlatform::ShowSizeNotice() {
-  char notice[120];
-  // Short enough to be read whole on a terminal of 60 columns.
-  std::snprintf(notice, sizeof notice, "vlxbrowse needs at least %d x %d; this terminal is %d x %d",
-                kScreenColumns, kScreenRows, columns_, rows_);
-  mvwaddnstr(stdscr, 0, 0, notice, columns_);
+  // One row from 60 columns on; a narrower terminal has it over as many rows
+  // as it needs, so that both sizes can be read.
+  const std::string needed = SizeText(kScreenColumns, kScreenRows) + ";";
+  const std::string now = SizeText(columns_, rows_);
+  const std::vector<std::string> words = {"vlxbrowse", "needs",    "at", "least", needed,
+                                          "this",      "terminal", "is", now};
+  const std::vector<std::string> laid = NoticeRows(words, columns_);
+  for (size_t row = 0; row < laid.size() && row < static_cast<size_t>(std::max(rows_, 0)); ++row) {
+    mvwaddnstr(stdscr, static_cast<int>(row), 0, laid[row].c_str(), columns_);
+  }
   wnoutrefresh(stdscr);
   doupdate();
 }

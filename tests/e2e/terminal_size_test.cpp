@@ -54,6 +54,24 @@ TEST_F(TerminalSize, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
 }
 
+// A terminal too narrow for the notice's one row has it over several, so that
+// both sizes can still be read.
+TEST_F(TerminalSize, TheSizeNoticeCanBeReadWholeOnANarrowTerminal) {
+  const struct {
+    int columns, rows;
+    const char* size;
+  } sizes[] = {{40, 10, "40 x 10"}, {20, 6, "20 x 6"}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.size);
+    terminal_.Resize(size.columns, size.rows);
+    ASSERT_TRUE(terminal_.WaitForText(size.size)) << terminal_.Capture().All();
+    EXPECT_NE(terminal_.Capture().All().find("80 x 25;"), std::string::npos)
+        << terminal_.Capture().All();
+  }
+  terminal_.Resize(80, 25);
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+}
+
 // Under the size notice nothing acts unseen: keys are held in order and
 // carried out once the page can be shown again, which then shows where they led.
 TEST_F(TerminalSize, KeysUnderTheSizeNoticeWaitForThePage) {
