@@ -241,7 +241,7 @@ bool CheckBytes(CheckRun& run) {
       Report(run, line, false,
              "the line looks like UTF-8; the browser shows code page 437: convert the file with "
              "\"iconv -f UTF-8 -t CP437 " +
-                 run.layoutPath + "\" into a new file");
+                 ShellWord(run.layoutPath) + "\" into a new file");
     }
     for (char c : text) {
       auto byte = Byte(c);

@@ -269,7 +269,7 @@ LayoutBytes ReadLayoutBytes(const std::string& layoutPath) {
 std::string LineEndFault(const LayoutBytes& bytes, const std::string& layoutPath) {
   if (bytes.lfLines == 0) return "";
   // The command is typed in a shell, which would take a "\" away.
-  std::string fix = "; convert the file with \"unix2dos " + HostPath(layoutPath) +
+  std::string fix = "; convert the file with \"unix2dos " + ShellWord(HostPath(layoutPath)) +
                     "\" or save it with DOS (CR LF) line ends";
   if (bytes.crLfLines == 0) return "its lines end in LF only, but the browser needs CR LF" + fix;
   std::string more = bytes.lfLines > 1 ? ", as do " + WholeText(bytes.lfLines - 1) + " more" : "";

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -64,6 +65,17 @@ std::string ParentDirectory(const std::string& hostPath) {
 }
 
 }  // namespace
+
+std::string ShellWord(const std::string& hostPath) {
+  const bool plain = !hostPath.empty() && std::all_of(hostPath.begin(), hostPath.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           (c != '\0' && std::strchr("/._+-,:@%=", c) != nullptr);
+  });
+  if (plain) return hostPath;
+  std::string word = "'";
+  for (char c : hostPath) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
 
 std::string HostPath(const std::string& dosPath) {
   std::string path = dosPath;

@@ -11,6 +11,9 @@
 // that does not exist with its exact name is looked up without regard to case.
 // A component that cannot be found keeps the name as written.
 std::string HostPath(const std::string& dosPath);
+// A host path as one word of a command typed in a POSIX shell: as it stands
+// when no character of it means anything to a shell, else in single quotes.
+std::string ShellWord(const std::string& hostPath);
 
 // The error code for an errno value of a failed open, create, read or write.
 // path is the host path; a missing file in a missing directory gives 76.
