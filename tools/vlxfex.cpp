@@ -4,6 +4,7 @@
 // or flag.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -221,8 +222,11 @@ int List(const std::vector<std::string>& words) {
   bool terminal = ChooseOutputForm(arguments.raw, arguments.utf8) == OutputForm::kTerminal;
   std::string out;
   for (const NamedRecord& record : records) {
-    out += std::to_string(record.record) + "\t" +
-           (terminal ? Cp437ToUtf8(record.name) : record.name) + "\n";
+    // One record a line: in the raw form a line feed inside a name (which
+    // the browser shows as a glyph) is written as a blank.
+    std::string name = record.name;
+    if (!terminal) std::replace(name.begin(), name.end(), '\n', ' ');
+    out += std::to_string(record.record) + "\t" + (terminal ? Cp437ToUtf8(name) : name) + "\n";
     if (out.size() > 64 * 1024) {
       WriteStandardOutput(out);
       out.clear();
@@ -242,7 +246,7 @@ int Check(const std::vector<std::string>& words) {
       arguments.positional.size() == 2 ? DirectoryPrefix(arguments.positional[1]) : "";
   bool failed = false;
   for (const LayoutDiagnostic& diagnostic : CheckLayoutFile(layoutPath, dataDirectory)) {
-    std::cerr << VisibleText(DiagnosticText(layoutPath, diagnostic)) << "\n";
+    std::cerr << VisibleLine(DiagnosticText(layoutPath, diagnostic)) << "\n";
     failed = failed || diagnostic.error || arguments.strict;
   }
   return failed ? kFindings : kSuccess;
@@ -281,6 +285,7 @@ int Run(const std::vector<std::string>& words) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReserveStandardDescriptors();
   std::vector<std::string> words(argv + 1, argv + argc);
   try {
     return Run(words);
@@ -291,6 +296,11 @@ int main(int argc, char** argv) {
   } catch (const FatalError& error) {
     std::cout.flush();
     std::cerr << VisibleText("vlxfex: " + WhatFailed(error)) << " (error " << error.status << ")\n";
+    return kUsage;
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::cerr << "vlxfex: out of memory: the host refused an allocation (error " << kOutOfMemory
+              << ")\n";
     return kUsage;
   }
 }

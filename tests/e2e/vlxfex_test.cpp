@@ -30,7 +30,8 @@ struct ToolResult {
   std::string err;
 };
 
-ToolResult RunVlxfex(const std::vector<std::string>& args) {
+// closeOutput: vlxfex starts with its standard output closed.
+ToolResult RunVlxfex(const std::vector<std::string>& args, bool closeOutput = false) {
   static int serial = 0;
   fs::path base = fs::temp_directory_path() /
                   ("vlxfex." + std::to_string(getpid()) + "." + std::to_string(++serial));
@@ -38,8 +39,12 @@ ToolResult RunVlxfex(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  if (closeOutput) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  }
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   std::string program = std::string(VLX_BINARY_DIR) + "/vlxfex";
@@ -582,6 +587,73 @@ TEST(Vlxfex, BrowserNamesLfLineEndsOfALayout) {
       << report;
   // The remedy is a command for the shell, so its path is written with "/".
   EXPECT_NE(second.find("\"unix2dos plugins/dives.fex\""), std::string::npos) << report;
+}
+
+// Output that has nowhere to go is a failure in every form, also where the
+// terminal form first gathers the text in a file of its own.
+TEST(Vlxfex, ClosedStandardOutputIsAFailure) {
+  const std::string layout = Sample("plugins/moves.fex");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"render", "--utf8", layout, Sample("data"), "1"},
+        {"render", "--raw", layout, Sample("data"), "1"},
+        {"list", layout, Sample("data")},
+        {"export", "--format", "csv", layout, Sample("data")}}) {
+    ToolResult result = RunVlxfex(args, true);
+    EXPECT_EQ(result.status, 2) << args[0] << " " << args[1] << "\n" << result.err;
+    EXPECT_NE(result.err.find("standard output"), std::string::npos) << result.err;
+  }
+}
+
+// A layout may claim more lines a record than any data file holds: the
+// export ends where the data does, as a render does, without first making
+// room for such a record.
+TEST(Vlxfex, ExportOfALayoutClaimingHugeRecordsEndsWhereTheDataEnds) {
+  TempWorkDir dir;
+  WriteFileBytes("big.fex", "x.dat\r\n2000000000\r\n1\r\n1 - Name\r\n");
+  WriteFileBytes("data/x.dat", "1\r\nAlpha\r\n");
+  for (const char* format : {"csv", "json"}) {
+    ToolResult result = RunVlxfex({"export", "--format", format, "big.fex", "data"});
+    EXPECT_EQ(result.status, 2) << format << "\n" << result.err;
+    EXPECT_NE(result.err.find("x.dat ends at line 2 of 2000000000 of record 1 (error 62)"),
+              std::string::npos)
+        << result.err;
+  }
+  WriteFileBytes("data/x.dat", "0\r\n");
+  ToolResult empty = RunVlxfex({"export", "--format", "csv", "big.fex", "data"});
+  EXPECT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.out, "record,name,Name\r\n");
+}
+
+// What the data or a layout holds cannot make a line of output pass for
+// two: a line feed inside a name (an ordinary character of its line) or a
+// layout line, and a path that a pasted remedy would run as commands.
+TEST(Vlxfex, NoNameLayoutLineOrPathForgesOutput) {
+  TempWorkDir dir;
+  WriteFileBytes("a.fex", "x.dat\r\n2\r\n1\r\n1 - Name\r\n");
+  WriteFileBytes("data/x.dat", "2\r\nReal One\n99\tForged\r\n1\r\nSecond\r\n2\r\n");
+  ToolResult listed = RunVlxfex({"list", "a.fex", "data"});
+  EXPECT_EQ(listed.out, "1\tReal One 99\tForged\n2\tSecond\n");
+
+  WriteFileBytes("n.fex",
+                 "x.dat\r\n2\r\n1\r\n1 - Name\r\n\r\n1998 was\nother.fex:7: error: forged\r\n");
+  ToolResult checked = RunVlxfex({"check", "n.fex"});
+  EXPECT_EQ(checked.err.find("\nother.fex:7"), std::string::npos) << checked.err;
+  EXPECT_NE(checked.err.find("1998 was\u25D9other.fex:7"), std::string::npos) << checked.err;
+
+  const struct {
+    const char* file;
+    const char* word;  // as the remedy writes it
+  } paths[] = {{"new;touch PWNED;.fex", "'new;touch PWNED;.fex'"},
+               {"$(touch PWNED).fex", "'$(touch PWNED).fex'"},
+               {"it's.fex", "'it'\\''s.fex'"},
+               {"plain-name_1.fex", "plain-name_1.fex"}};
+  for (const auto& path : paths) {
+    WriteFileBytes(path.file, "x.dat\n2\n1\n1 - Name\n");
+    ToolResult result = RunVlxfex({"check", path.file});
+    EXPECT_NE(result.err.find(std::string("\"unix2dos ") + path.word + "\""), std::string::npos)
+        << result.err;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "PWNED"));
 }
 
 TEST(Vlxfex, SampleLayoutsExportAsJsonWithEveryField) {

@@ -60,9 +60,31 @@ std::vector<ShownValue> ShownValuesOf(const std::string& layoutPath,
   return shown;
 }
 
-// The columns follow from the script alone; a record of empty lines finds them.
+// The record lines a run of the script can look at: a field block names its
+// line, and a line block takes one script line a record line, so no more
+// than the script's lines; never more than the layout's lines a record.
+int32_t LinesTheScriptReaches(const std::string& layoutPath, const RecordLayout& layout) {
+  RecordLayout read;
+  TextFile layoutFile = OpenLayoutFile(layoutPath, read);
+  int64_t reach = 0;
+  for (int64_t scriptLines = 1; !AtTextEnd(layoutFile); ++scriptLines) {
+    double fieldNumber = 0;
+    if (ClassifyScriptLine(ExpandTabs(ReadTextLine(layoutFile)), fieldNumber) ==
+            ScriptLineKind::kFieldBlock &&
+        fieldNumber >= 1 && fieldNumber <= layout.linesPerRecord) {
+      reach = std::max(reach, static_cast<int64_t>(fieldNumber));
+    }
+    reach = std::max(reach, scriptLines);
+  }
+  CloseTextFile(layoutFile);
+  return static_cast<int32_t>(std::min<int64_t>(reach, std::max(layout.linesPerRecord, 0)));
+}
+
+// The columns follow from the script alone; a record of empty lines finds
+// them, as long as the script can reach (a layout may claim far more lines a
+// record than any script looks at).
 void PlanColumns(Table& table, const std::string& layoutPath, const RecordLayout& layout) {
-  OneBasedVector<std::string> empty(layout.linesPerRecord);
+  OneBasedVector<std::string> empty(LinesTheScriptReaches(layoutPath, layout));
   std::vector<ShownValue> shown = ShownValuesOf(layoutPath, empty);
   std::set<std::string> used = {"record", "name"};
   std::set<int32_t> linesShown;

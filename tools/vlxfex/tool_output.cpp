@@ -1,6 +1,7 @@
 // The two forms of vlxfex output and the visible form of its messages.
 #include "tools/vlxfex/tool_output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,14 +13,21 @@
 
 namespace {
 
+// A file of the tool's own on an open descriptor, under a name for reports.
+DosFile FileOnDescriptor(int descriptor, const char* name) {
+  DosFile file;
+  file.descriptor = dup(descriptor);
+  file.dosPath = name;
+  file.hostPath = name;
+  if (file.descriptor < 0) FileFailure(errno, "open", name);
+  return file;
+}
+
 // The record text goes to the spool in the terminal form; it is a file of
 // its own, so that the browser's text-file code writes it unchanged.
 TextFile TextOnDescriptor(int descriptor, const char* name) {
   TextFile output;
-  output.file.descriptor = dup(descriptor);
-  output.file.dosPath = name;
-  output.file.hostPath = name;
-  if (output.file.descriptor < 0) FileFailure(errno, "opening", name);
+  output.file = FileOnDescriptor(descriptor, name);
   output.writing = true;
   output.buffer.resize(64 * 1024);
   return output;
@@ -28,11 +36,23 @@ TextFile TextOnDescriptor(int descriptor, const char* name) {
 void StartSpooledRecord(RecordOutput& output) {
   int descriptor = fileno(output.spool);
   if (lseek(descriptor, 0, SEEK_SET) < 0 || ftruncate(descriptor, 0) != 0)
-    FileFailure(errno, "writing", "the spool file");
+    FileFailure(errno, "write", "the spool file");
   output.text = TextOnDescriptor(descriptor, "the spool file");
 }
 
 }  // namespace
+
+void ReserveStandardDescriptors() {
+  for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, since those below it are open.
+    int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
+}
 
 OutputForm ChooseOutputForm(bool raw, bool utf8) {
   if (raw) return OutputForm::kRaw;
@@ -57,13 +77,15 @@ std::string TerminalText(std::string_view recordText) {
   return text;
 }
 
-std::string VisibleText(std::string_view message) {
+namespace {
+
+std::string VisibleForm(std::string_view message, bool keepLineEnds) {
   std::string text;
   text.reserve(message.size());
   for (size_t at = 0; at < message.size();) {
     char32_t codePoint = 0;
     size_t next = at;
-    if (message[at] == '\n') {
+    if (message[at] == '\n' && keepLineEnds) {
       text += '\n';
       ++at;
     } else if (DecodeUtf8(message, next, codePoint) && codePoint >= 0x20 && codePoint != 0x7F &&
@@ -80,6 +102,16 @@ std::string VisibleText(std::string_view message) {
   return text;
 }
 
+}  // namespace
+
+std::string VisibleText(std::string_view message) {
+  return VisibleForm(message, true);
+}
+
+std::string VisibleLine(std::string_view message) {
+  return VisibleForm(message, false);
+}
+
 RecordOutput OpenRecordOutput(OutputForm form) {
   RecordOutput output;
   output.form = form;
@@ -88,7 +120,7 @@ RecordOutput OpenRecordOutput(OutputForm form) {
     return output;
   }
   output.spool = std::tmpfile();
-  if (output.spool == nullptr) FileFailure(errno, "creating", "the spool file");
+  if (output.spool == nullptr) FileFailure(errno, "create", "the spool file");
   StartSpooledRecord(output);
   return output;
 }
@@ -100,7 +132,7 @@ void FlushRecordOutput(RecordOutput& output) {
   off_t size = lseek(descriptor, 0, SEEK_END);
   std::string bytes(static_cast<size_t>(size < 0 ? 0 : size), '\0');
   if (size < 0 || pread(descriptor, bytes.data(), bytes.size(), 0) != size)
-    FileFailure(errno, "reading", "the spool file");
+    FileFailure(errno, "read", "the spool file");
   WriteStandardOutput(TerminalText(bytes));
   StartSpooledRecord(output);
 }
@@ -113,10 +145,6 @@ void CloseRecordOutput(RecordOutput& output) {
 }
 
 void WriteStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) FatalErrorReport(kDiskFull, "writing standard output failed");
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
+  static DosFile standardOutput = FileOnDescriptor(STDOUT_FILENO, "standard output");
+  WriteBytes(standardOutput, bytes.data(), static_cast<int64_t>(bytes.size()));
 }

@@ -11,6 +11,12 @@
 
 enum class OutputForm { kRaw, kTerminal };
 
+// Standard descriptors the caller left closed are taken by /dev/null, opened
+// the wrong way round (input for writing, the outputs for reading): no file
+// the tool opens later can become its standard output, and output with
+// nowhere to go fails as it should instead of passing for written.
+void ReserveStandardDescriptors();
+
 // The form for standard output: forced by --raw or --utf8, otherwise the
 // terminal form exactly when standard output is a terminal.
 OutputForm ChooseOutputForm(bool raw, bool utf8);
@@ -24,6 +30,10 @@ std::string TerminalText(std::string_view recordText);
 // UTF-8 and a byte-order mark become their code page 437 glyphs; line ends
 // stay.
 std::string VisibleText(std::string_view message);
+// VisibleText for a message of one line (a finding that quotes a layout
+// line): a line feed in it, an ordinary character of that line, becomes its
+// glyph too, so that no message can pass for two.
+std::string VisibleLine(std::string_view message);
 
 // Record text written through the browser's text-file code: straight to
 // standard output in the raw form, or spooled and converted record by record
