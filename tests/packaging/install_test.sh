@@ -15,14 +15,18 @@ rm -f "$prefix.log"
 manifest=$(mktemp)
 cp "$build/install_manifest.txt" "$manifest"
 
-for file in bin/vlxbrowse bin/vlxfex share/man/man1/vlxbrowse.1 share/man/man1/vlxfex.1 \
+for file in bin/vlxbrowse bin/vlxfex share/man/man1/vlxbrowse.1.gz share/man/man1/vlxfex.1.gz \
             share/vlxbrowse/sample/data/vlx.inf share/vlxbrowse/sample/plugins/moves.fex \
-            share/doc/vlxbrowse/plugins.doc share/bash-completion/completions/vlxfex; do
+            share/doc/vlxbrowse/plugins.doc share/doc/vlxbrowse/copyright \
+            share/doc/vlxbrowse/changelog.gz share/bash-completion/completions/vlxfex; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 
 version=$("$prefix/bin/vlxfex" --version) || fail "vlxfex --version failed"
 [[ $version == "vlxfex "* ]] || fail "vlxfex --version printed '$version'"
+# The changelog's newest entry is the version the programs give.
+entry=$(zcat "$prefix/share/doc/vlxbrowse/changelog.gz" | head -n 1)
+[[ $entry == "vlxbrowse (${version#vlxfex }) "* ]] || fail "changelog.gz begins '$entry'"
 
 sample=$prefix/share/vlxbrowse/sample
 installed=$("$prefix/bin/vlxfex" render "$sample/plugins/moves.fex" "$sample/data" 3 | od -c) ||
@@ -38,7 +42,7 @@ code=$?
 grep -q "cd GAME && vlxbrowse plugins 1" "$empty/report" || fail "no hint in: $(cat "$empty/report")"
 rm -rf "$empty"
 
-for page in "$prefix"/share/man/man1/*.1; do
+for page in "$prefix"/share/man/man1/*.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null)
   [ -z "$warnings" ] || fail "man -l $page: $warnings"
 done
