@@ -90,7 +90,7 @@ void ReadRecordCapacities() {
   if (DosPathMissing(kCapacitiesFile)) CapacitiesFileMissing(HostPath(kCapacitiesFile));
   TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
   std::array<int32_t, 3> capacities{};
-  for (int32_t& capacity : capacities) capacity = ToInt32(ReadTextNumber(file));
+  for (int32_t& capacity : capacities) capacity = ToInt32(ReadTextNumber(file), kCapacitiesFile);
   CloseTextFile(file);
   SetRecordCapacities(capacities);
 }

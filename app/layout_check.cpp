@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "app/database_files.h"
@@ -62,6 +64,20 @@ bool IsWholeNumberText(const std::string& token) {
   return token.find_first_not_of("0123456789", start) == std::string::npos;
 }
 
+// Why a header number the browser takes is not a plain whole number, and what
+// the browser makes of it.
+std::string NotPlainReason(double value) {
+  double nearest = std::nearbyint(value);
+  if (!(std::fabs(nearest) <= std::numeric_limits<int32_t>::max())) {
+    return "does not fit a 32-bit integer, so the browser stops with error 6";
+  }
+  if (nearest == value)
+    return "is not written in plain digits; the browser reads " +
+           std::to_string(static_cast<int64_t>(nearest));
+  return "is not a whole number; the browser rounds it to " +
+         std::to_string(static_cast<int64_t>(nearest));
+}
+
 // Reads one header number and its line; false when the file ends first.
 // A number that is not whole is reported and left unknown.
 bool ReadHeaderNumber(CheckRun& run, const char* what, const char* meaning, double& value,
@@ -79,7 +95,7 @@ bool ReadHeaderNumber(CheckRun& run, const char* what, const char* meaning, doub
     Report(run, line, true,
            "line " + std::to_string(line) + " must be " + meaning + ", not " + Quoted(token));
   } else if (!whole) {
-    Report(run, line, true, std::string(what) + " " + Quoted(token) + " is not a whole number");
+    Report(run, line, true, std::string(what) + " " + Quoted(token) + " " + NotPlainReason(value));
   }
   return true;
 }
@@ -275,8 +291,11 @@ void CheckDatabase(CheckRun& run, const std::string& dataFileName) {
 }
 
 void CheckDataFile(CheckRun& run, const std::string& dataPath) {
-  if (access(HostPath(dataPath).c_str(), R_OK) != 0) {
-    Report(run, 1, true, "data file " + dataPath + " cannot be read");
+  // A data file that is not there is the layout's (or the directory's)
+  // finding; one that is there but cannot be read ends the check as any
+  // file that cannot be read does, with its cause.
+  if (access(HostPath(dataPath).c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    Report(run, 1, true, "data file " + dataPath + " cannot be read: " + std::strerror(errno));
     return;
   }
   TextFile data = OpenTextInput(dataPath);

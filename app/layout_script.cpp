@@ -301,7 +301,8 @@ double ReadHeaderNumber(TextFile& file, const std::string& layoutPath) {
 TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout) {
   TextFile file = OpenTextInput(layoutPath);
   layout.dataFileName = ReadTextLine(file);
-  layout.linesPerRecord = ToInt32(ReadHeaderNumber(file, layoutPath));
+  layout.linesPerRecord =
+      ToInt32(ReadHeaderNumber(file, layoutPath), "the lines per record of " + layoutPath);
   layout.hasCountLine = ReadHeaderNumber(file, layoutPath) != 0;
   layout.scriptPosition = TextPosition(file);
   if (layout.linesPerRecord < 0) {

@@ -180,10 +180,15 @@ double TextToNumber(const std::string& text) {
 }
 
 int32_t ToInt32(double value) {
+  return ToInt32(value, "");
+}
+
+int32_t ToInt32(double value, const std::string& readFrom) {
   double nearest = RoundHalfEven(value);
   if (!(nearest >= INT32_MIN && nearest <= INT32_MAX)) {
-    FatalErrorReport(kOverflow,
-                     "overflow: " + FormatValue(value) + " does not fit a 32-bit integer");
+    FatalErrorReport(kOverflow, "overflow: " + FormatValue(value) +
+                                    (readFrom.empty() ? "" : " in " + readFrom) +
+                                    " does not fit a 32-bit integer");
   }
   return static_cast<int32_t>(nearest);
 }

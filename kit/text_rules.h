@@ -24,6 +24,9 @@ double TextToNumber(const std::string& text);
 // The nearest integer, an exact half going to the even neighbour; a value
 // outside the range of the integer ends the run with code 6.
 int32_t ToInt32(double value);
+// ToInt32 for a number read from a file: an overflow names what it was, as
+// "the count line of data\moves.dat".
+int32_t ToInt32(double value, const std::string& readFrom);
 int16_t ToInt16(double value);
 
 // A to Z and the code page 437 capitals with small forms to their small forms.

@@ -65,8 +65,20 @@ const CheckCase kCheckCases[] = {
     {"HeaderNotWhole",
      "rec.dat\r\n2.5\r\nyes\r\n1 - F\r\n",
      "",
-     {"rec.fex:2: error: lines per record (L) \"2.5\" is not a whole number",
+     {"rec.fex:2: error: lines per record (L) \"2.5\" is not a whole number; the browser rounds "
+      "it to 2",
       "rec.fex:3: error: line 3 must be the header flag (H), 0 or 1, not \"yes\""}},
+    // Whole numbers the browser takes, but not as written, or not at all.
+    {"HeaderNotPlainDigits",
+     "rec.dat\r\n1e1\r\n0\r\n1 - F\r\n",
+     "",
+     {"rec.fex:2: error: lines per record (L) \"1e1\" is not written in plain digits; the "
+      "browser reads 10"}},
+    {"HeaderTooLarge",
+     "rec.dat\r\n99999999999\r\n0\r\n1 - F\r\n",
+     "",
+     {"rec.fex:2: error: lines per record (L) \"99999999999\" does not fit a 32-bit integer, so "
+      "the browser stops with error 6"}},
     {"LinesBelowOne",
      "rec.dat\r\n0\r\n0\r\nx\r\n",
      "",
@@ -90,7 +102,7 @@ const CheckCase kCheckCases[] = {
     {"DataMissing",
      "none.dat\r\n3\r\n1\r\nx\r\n",
      "1\r\n",
-     {"rec.fex:1: error: data file data/none.dat cannot be read"}},
+     {"rec.fex:1: error: data file data/none.dat cannot be read: No such file or directory"}},
     // What an editor on another system may have saved.
     {"LfLineEnds",
      "rec.dat\n3\n1\nx\n",

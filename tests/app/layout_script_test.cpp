@@ -206,6 +206,8 @@ const FailureCase kFailureCases[] = {
     {"MissingDataDirectory", "sub\\none.dat\r\n1\r\n0\r\nx\r\n", "", 1, kPathNotFound, "none.dat"},
     {"NegativeLinesPerRecord", "rec.dat\r\n-2\r\n0\r\nx\r\n", "a\r\n", 1, kIndexOutOfRange,
      "lines per record -2"},
+    {"LinesPerRecordOverflow", "rec.dat\r\n99999999999\r\n0\r\nx\r\n", "a\r\n", 1, kOverflow,
+     "99999999999 in the lines per record of rec.fex does not fit"},
 };
 
 class FailureCaseTest : public testing::TestWithParam<FailureCase> {};

@@ -36,7 +36,9 @@ OneBasedVector<StoredName> ReadNames(const std::string& layoutPath,
   std::string dataPath = dataDirectory + layout.dataFileName;
   TextFile data = OpenTextInput(dataPath);
   countLine = -1;
-  if (layout.hasCountLine) countLine = ToInt32(std::max(0.0, ReadTextNumber(data)));
+  if (layout.hasCountLine) {
+    countLine = ToInt32(std::max(0.0, ReadTextNumber(data)), "the count line of " + dataPath);
+  }
   while (!AtTextEnd(data)) {
     StoredName name;
     name.stored = ReadTextLine(data);
@@ -58,7 +60,7 @@ int32_t ConfiguredCapacity(const std::string& dataDirectory, int32_t database) {
   TextFile file = OpenTextInput(path);
   int32_t capacity = 0;
   for (int32_t entry = 1; entry <= database && !AtTextEnd(file); ++entry)
-    capacity = ToInt32(ReadTextNumber(file));
+    capacity = ToInt32(ReadTextNumber(file), path);
   CloseTextFile(file);
   return std::clamp(capacity, int32_t{0}, kMaxRecords);
 }
