@@ -6,6 +6,7 @@
 
 #include "app/browser.h"
 #include "app/name_lists.h"
+#include "kit/cp437.h"
 #include "kit/fatal_error.h"
 #include "kit/host_memory.h"
 #include "kit/host_signals.h"
@@ -23,6 +24,12 @@ int ReportFatalError(int status, const char* report) {
   DeleteTemporaryFiles();
   std::fputs(report, stderr);
   return status;
+}
+
+// A report names files, and names read from files, whose bytes reach the
+// terminal only as glyphs, never as control codes.
+int ReportFatalError(const FatalError& error) {
+  return ReportFatalError(error.status, VisibleText(error.message).c_str());
 }
 
 }  // namespace
@@ -46,7 +53,7 @@ int main(int argc, char** argv) {
     CurrentPlatform().Stop();
     return 0;
   } catch (const FatalError& error) {
-    return ReportFatalError(error.status, error.message.c_str());
+    return ReportFatalError(error);
   } catch (const std::bad_alloc&) {
     return ReportFatalError(kOutOfMemory, kOutOfMemoryReport);
   }

@@ -178,3 +178,38 @@ bool Utf8ToCp437(std::string_view text, std::string& bytes) {
   bytes = std::move(converted);
   return true;
 }
+
+namespace {
+
+std::string VisibleForm(std::string_view message, bool keepLineEnds) {
+  std::string text;
+  text.reserve(message.size());
+  for (size_t at = 0; at < message.size();) {
+    char32_t codePoint = 0;
+    size_t next = at;
+    if (message[at] == '\n' && keepLineEnds) {
+      text += '\n';
+      ++at;
+    } else if (DecodeUtf8(message, next, codePoint) && codePoint >= 0x20 && codePoint != 0x7F &&
+               !(codePoint >= 0x80 && codePoint < 0xA0) && codePoint != 0xFEFF) {
+      text.append(message.substr(at, next - at));
+      at = next;
+    } else {
+      // A control code, a byte of no UTF-8 sequence or a byte-order mark
+      // (which shows as nothing): the glyph the browser would show for it.
+      AppendUtf8(text, Cp437Glyph(static_cast<uint8_t>(message[at])));
+      ++at;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string VisibleText(std::string_view message) {
+  return VisibleForm(message, true);
+}
+
+std::string VisibleLine(std::string_view message) {
+  return VisibleForm(message, false);
+}

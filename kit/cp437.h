@@ -38,3 +38,13 @@ bool DecodeUtf8(std::string_view text, size_t& at, char32_t& codePoint);
 // UTF-8 text as code page 437 bytes; false when the text is not UTF-8 or
 // holds a character the code page lacks.
 bool Utf8ToCp437(std::string_view text, std::string& bytes);
+
+// A message for standard error: well-formed UTF-8 (a host path, a name typed
+// in the shell) stays; control codes (C0, DEL, C1), bytes that are not
+// UTF-8 and a byte-order mark become their code page 437 glyphs; line ends
+// stay.
+std::string VisibleText(std::string_view message);
+// VisibleText for a message of one line (a finding that quotes a layout
+// line): a line feed in it, an ordinary character of that line, becomes its
+// glyph too, so that no message can pass for two.
+std::string VisibleLine(std::string_view message);

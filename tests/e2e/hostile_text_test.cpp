@@ -1,6 +1,7 @@
-// Escape sequences planted in a record name, a record field and the reference
-// document reach the screen as code page 437 glyphs, never as control codes:
-// the terminal's title, clipboard and screen stay the browser's.
+// Escape sequences planted in a record name, a record field, the reference
+// document and a layout's data file name reach the screen, or the fatal
+// report, as code page 437 glyphs, never as control codes: the terminal's
+// title, clipboard and screen stay the browser's.
 #include <gtest/gtest.h>
 
 #include "e2e/browser_fixture.h"
@@ -126,5 +127,21 @@ INSTANTIATE_TEST_SUITE_P(Places, HostileText,
                                                         "Doc " + Glyphs(kHostile),
                                                         {"q"}}),
                          CaseName());
+
+// A fatal report names the file it failed on, here one whose name a layout
+// file gives: its bytes reach standard error as glyphs too.
+TEST_F(BrowserTest, AFatalReportShowsTheNameAFileGaveAsGlyphs) {
+  // A title and a clear screen; no "\\", which would make a path of the name.
+  const std::string hostile = "\x1b]0;pwned\x07\x1b[2J";
+  fs::path layout = game_.path() / "plugins/dives.fex";
+  WriteFileBytes(layout, ReplaceLines(ReadFileBytes(layout), {"dives" + hostile + ".dat"}));
+  ASSERT_NO_FATAL_FAILURE(StartAtMainMenu());
+  for (const char* key : {"d", "Home", "Enter"}) terminal_.SendKey(key);
+  EXPECT_EQ(terminal_.WaitExit(), 53) << terminal_.Capture().All();
+  std::string report = terminal_.StandardError();
+  EXPECT_NE(report.find("dives" + Glyphs(hostile) + ".dat"), std::string::npos) << report;
+  EXPECT_EQ(report.find_first_of("\x1b\x07"), std::string::npos) << report;
+  EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
+}
 
 }  // namespace

@@ -25,16 +25,6 @@ OutputForm ChooseOutputForm(bool raw, bool utf8);
 // byte its code page 437 glyph, so no byte acts as a control code.
 std::string TerminalText(std::string_view recordText);
 
-// A message for standard error: well-formed UTF-8 (a host path, a name typed
-// in the shell) stays; control codes (C0, DEL, C1), bytes that are not
-// UTF-8 and a byte-order mark become their code page 437 glyphs; line ends
-// stay.
-std::string VisibleText(std::string_view message);
-// VisibleText for a message of one line (a finding that quotes a layout
-// line): a line feed in it, an ordinary character of that line, becomes its
-// glyph too, so that no message can pass for two.
-std::string VisibleLine(std::string_view message);
-
 // Record text written through the browser's text-file code: straight to
 // standard output in the raw form, or spooled and converted record by record
 // in the terminal form.
