@@ -29,8 +29,16 @@ using SlotBytes = std::array<uint8_t, kHeaderBytes + kPageBytes + 1>;
 // is read only for a slot this run has not written.
 std::map<int32_t, SlotBytes> savedSlots;
 
+// The working directory, named once. Its host name may hold a "\", which the
+// DOS paths would take for a separator and so write into another directory:
+// then the copies are named from "." (the run never changes directory).
+std::string CopyDirectory() {
+  std::string directory = CurrentDirectory();
+  return directory.find('\\') == std::string::npos ? directory : ".";
+}
+
 std::string SlotPath(int32_t slot) {
-  if (!TempCopyDirectory) TempCopyDirectory = CurrentDirectory();
+  if (!TempCopyDirectory) TempCopyDirectory = CopyDirectory();
   return *TempCopyDirectory + "/tpcopy." + std::to_string(slot);
 }
 

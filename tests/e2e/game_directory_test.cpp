@@ -195,6 +195,30 @@ TEST_F(GameDirectory, TwoBrowsersNeverShowEachOthersScreens) {
   }
 }
 
+// --- The directory's own name --------------------------------------------------
+
+// A game unpacked into a directory whose name holds a "\" (an archive made
+// on DOS): the screen copies stay in it, whether or not the directory the
+// "\" would name exists beside it.
+TEST_F(GameDirectory, ADirectoryNameWithABackslashKeepsTheScreenCopies) {
+  const fs::path parent = Game() / "unpacked";
+  const fs::path game = parent / "GAMES\\VLX";
+  fs::create_directories(parent);
+  CopySampleGame(game);
+  for (bool lookalike : {false, true}) {
+    SCOPED_TRACE(lookalike ? "with GAMES/VLX beside it" : "alone");
+    if (lookalike) fs::create_directories(parent / "GAMES" / "VLX");
+    TmuxTerminal terminal;
+    StartBrowser(terminal, game);
+    ASSERT_TRUE(terminal.WaitForText(kQuestion))
+        << terminal.Capture().All() << terminal.StandardError();
+    EXPECT_TRUE(fs::exists(game / "tpcopy.9"));
+    terminal.SendText("q");
+    EXPECT_EQ(terminal.WaitExit(), 0) << terminal.StandardError();
+    EXPECT_FALSE(fs::exists(parent / "GAMES" / "VLX" / "tpcopy.9"));
+  }
+}
+
 // --- A host short of memory ---------------------------------------------------
 
 // (A host that refuses threads is a unit case: under ulimit -v the refused
