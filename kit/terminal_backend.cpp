@@ -358,12 +358,25 @@ void TerminalPlatform::Start() {
   FitToTerminal();
 }
 
+// True when no cell of the page shows a character (a blank or a NUL in any
+// colours).
+bool PageIsBlank(const VideoPage& page) {
+  for (size_t cell = 0; cell < page.size(); cell += 2) {
+    if (page[cell] != ' ' && page[cell] != 0) return false;
+  }
+  return true;
+}
+
 void TerminalPlatform::Stop() {
   if (!started_) return;
   started_ = false;
   ClearTerminalRestore();
   WriteAll(outFd_, HasMouse() ? kMouseOff : "");
   endwin();
+  // Without an alternate screen the last page stays on the terminal, with the
+  // cursor on its last row: a page left blank (Quit clears it) is a cleared
+  // screen, whose cursor is home, so the shell begins at the top.
+  if (Capability("rmcup").empty() && PageIsBlank(shown_)) WriteAll(outFd_, Capability("home"));
   // After the library's own last words, so nothing of its sets the keys back.
   WriteAll(outFd_, kAltKeysOff);
   tcsetattr(inFd_, TCSADRAIN, &saved_);

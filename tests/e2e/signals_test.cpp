@@ -177,6 +177,20 @@ TEST_P(WithoutAlternateScreen, EveryEndingLeavesThePageAsQuitDoes) {
 INSTANTIATE_TEST_SUITE_P(Endings, WithoutAlternateScreen, ::testing::ValuesIn(kEndings),
                          CaseName());
 
+// A terminal that has no alternate screen at all (a console, vt220): Quit
+// leaves the cleared page with the cursor home, so the shell's prompt comes
+// at the top, as after a cleared screen.
+TEST_F(BrowserTest, QuitOnATerminalWithoutAnAlternateScreenLeavesTheCursorHome) {
+  terminal_.Start(game_.path(), BrowserPath(), {"plugins", "1"}, {"TERM=vt220"});
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  terminal_.SendText("q");
+  EXPECT_EQ(terminal_.WaitExit(), 0) << terminal_.StandardError();
+  TerminalScreen screen = terminal_.Capture();
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(screen.Row(row), std::string(80, ' ')) << "row " << row << "\n" << screen.All();
+  EXPECT_EQ(terminal_.PaneFormat("#{cursor_x},#{cursor_y}"), "0,0");
+}
+
 // While the start-up writes the index files: the signal lands with an index
 // under its temporary name in data/, and that file goes with the run.
 std::string IndexesBeingWritten(const fs::path& data) {
