@@ -9,7 +9,6 @@
 
 #include "kit/cp437.h"
 #include "kit/dos_file.h"
-#include "kit/fatal_error.h"
 
 namespace {
 
