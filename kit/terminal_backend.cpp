@@ -10,6 +10,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <term.h>
 #include <termios.h>
 #include <time.h>
@@ -76,12 +77,48 @@ struct TerminalDescription {
   bool saysTrueColour = false;  // tmux's Tc or the RGB flag on a 256-colour entry
 };
 
+// Out of file descriptors, no terminal description can be read, and that,
+// not an unknown terminal type, is what the report must say.
+void ReportDescriptorsExhausted(const std::string& name) {
+  int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (probe >= 0) return (void)::close(probe);
+  if (errno == EMFILE || errno == ENFILE)
+    FatalErrorReport(kTooManyFiles, "the description of the terminal type " + name +
+                                        " could not be read: " + std::strerror(errno));
+}
+
+// The lists load while the screen is set up, and their threads open up to
+// about twenty files at once: under a lower limit they may hold the last
+// descriptor for a moment just when a description is read.
+bool DescriptorsScarce() {
+  rlimit limit{};
+  return getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 64;
+}
+
+// How often a description is read, 2 ms apart, while descriptors are scarce.
+constexpr int kDescriptionTries = 10;
+
+// read() reads the description of the terminal type name, true when it
+// could. Where it could not, no descriptor being free ends the run with that
+// cause; while descriptors are scarce it is read again a few times, so that
+// a loading thread's file cannot make a known type look unknown.
+template <typename Read>
+bool ReadDescription(const std::string& name, Read read) {
+  for (int tries = 1;; ++tries) {
+    if (read()) return true;
+    ReportDescriptorsExhausted(name);
+    if (tries == kDescriptionTries || !DescriptorsScarce()) return false;
+    const timespec pause{0, 2'000'000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 TerminalDescription DescribeTerminal(const std::string& name) {
   TerminalDescription description;
   if (name.empty()) return description;
   TERMINAL* before = cur_term;
   int error = 0;
-  if (setupterm(name.c_str(), -1, &error) == OK) {
+  if (ReadDescription(name, [&] { return setupterm(name.c_str(), -1, &error) == OK; })) {
     description.known = true;
     description.addressesCursor = !Capability("cup").empty();
     description.directColour = tigetnum("colors") >= kDirectColours;
@@ -96,16 +133,6 @@ bool WantsDirectColour() {
   const char* value = std::getenv("COLORTERM");
   std::string colourTerm = value ? value : "";
   return colourTerm == "truecolor" || colourTerm == "24bit";
-}
-
-// Out of file descriptors, no terminal description can be read, and that,
-// not an unknown terminal type, is what the report must say.
-void ReportDescriptorsExhausted(const std::string& name) {
-  int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (probe >= 0) return (void)::close(probe);
-  if (errno == EMFILE || errno == ENFILE)
-    FatalErrorReport(kTooManyFiles, "the description of the terminal type " + name +
-                                        " could not be read: " + std::strerror(errno));
 }
 
 // The description the screen is run with. A promise of 24-bit colour (from
@@ -278,10 +305,10 @@ void TerminalPlatform::OpenScreen() {
   FILE* input = OpenTerminalStream(inFd_, "r");
   const char* term = std::getenv("TERM");
   std::string name = ChooseTerminal(term, fallbackNote_);
-  screen_ = newterm(name.c_str(), output, input);
-  // The description is a file too: without a descriptor left to read it the
-  // name only looks unknown.
-  if (screen_ == nullptr) ReportDescriptorsExhausted(name);
+  ReadDescription(name, [&] {
+    screen_ = newterm(name.c_str(), output, input);
+    return screen_ != nullptr;
+  });
   if (screen_ == nullptr)
     FatalErrorReport(kAccessError,
                      "the terminal type " + name + " could not be set up: " + std::strerror(errno));
