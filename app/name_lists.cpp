@@ -16,6 +16,7 @@
 
 #include "app/database_files.h"
 #include "app/name_order.h"
+#include "app/record_index.h"
 #include "kit/fatal_error.h"
 #include "kit/parallel.h"
 #include "kit/screen_kit.h"
@@ -214,6 +215,11 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
   for (ListLoad& load : loads) {
     load.placing = CaptureFailure([&load] { FinishTasks(load.placement); });
   }
+  // What a run killed outright left of its index builds goes now.
+  std::vector<std::string> indexFiles;
+  indexFiles.reserve(databases.size());
+  for (int32_t database : databases) indexFiles.push_back(DatabaseTable(database).indexFile);
+  RemoveAbandonedTemporaryIndexes(indexFiles);
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
     // Putting the index in place comes before the sort in a start one step at a time.
     if (loads[database].placing) std::rethrow_exception(loads[database].placing);

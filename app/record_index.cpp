@@ -4,11 +4,17 @@
 // number rules.
 #include "app/record_index.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <map>
 
 #include "app/first_lines.h"
 #include "kit/fatal_error.h"
@@ -116,6 +122,63 @@ void ReadWrittenEntries(LineScanner& s, std::vector<int64_t>& offsets) {
 
 std::string TemporaryIndexName(const std::string& indexFile) {
   return indexFile + "." + std::to_string(::getpid()) + ".tmp";
+}
+
+namespace {
+
+// Seconds a temporary index of no running process is left alone.
+constexpr time_t kAbandonedAfter = 60;
+
+// The process number in a name made by TemporaryIndexName for an index of
+// the given name, else 0.
+pid_t TemporaryIndexProcess(const std::string& name, const std::string& indexName) {
+  const std::string suffix = ".tmp";
+  if (name.size() <= indexName.size() + 1 + suffix.size() ||
+      name.compare(0, indexName.size() + 1, indexName + ".") != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return 0;
+  }
+  const std::string digits =
+      name.substr(indexName.size() + 1, name.size() - indexName.size() - 1 - suffix.size());
+  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<pid_t>(std::stol(digits));
+}
+
+bool ProcessRuns(pid_t process) {
+  return ::kill(process, 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+void RemoveAbandonedTemporaryIndexes(const std::vector<std::string>& indexFiles) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::vector<std::string>> namesByDirectory;
+  for (const std::string& indexFile : indexFiles) {
+    // Where TemporaryIndexName puts them, under the index's name as written.
+    const size_t separator = indexFile.find_last_of("\\/");
+    const std::string written =
+        indexFile.substr(separator == std::string::npos ? 0 : separator + 1);
+    namesByDirectory[fs::path(HostPath(TemporaryIndexName(indexFile))).parent_path().string()]
+        .push_back(written);
+  }
+  const time_t now = ::time(nullptr);
+  for (const auto& [directory, indexNames] : namesByDirectory) {
+    std::error_code error;
+    for (fs::directory_iterator entry(directory.empty() ? "." : directory, error), end;
+         !error && entry != end; entry.increment(error)) {
+      const std::string name = entry->path().filename().string();
+      for (const std::string& indexName : indexNames) {
+        const pid_t process = TemporaryIndexProcess(name, indexName);
+        struct stat status {};
+        if (process <= 0 || process == ::getpid() || ProcessRuns(process) ||
+            ::lstat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            now - status.st_mtime < kAbandonedAfter) {
+          continue;
+        }
+        ::unlink(entry->path().c_str());
+      }
+    }
+  }
 }
 
 namespace {

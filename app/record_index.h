@@ -54,3 +54,9 @@ void LoadRecordIndex(const std::string& indexFile, OneBasedVector<int64_t>& offs
 // The name an index is written under until it is complete: same directory,
 // never the index file's own name.
 std::string TemporaryIndexName(const std::string& indexFile);
+// Removes what a run that could not clean up (killed outright, or the
+// machine stopped) left under such names: a file named for one of these
+// indexes and a process that no longer runs here, untouched for a minute (so
+// that no run on another machine sharing the directory loses the one it is
+// writing). What cannot be looked at or removed is left as it is.
+void RemoveAbandonedTemporaryIndexes(const std::vector<std::string>& indexFiles);

@@ -3,6 +3,10 @@
 // from small game directories, including the malformed ones.
 #include "app/name_lists.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -358,6 +362,42 @@ TEST_F(NameListsTest, StaleIndexIsUsedUnchanged) {
   LoadDatabaseList(5);
   EXPECT_EQ(Names(5), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(ReadFileBytes("data/gimmicks.idx"), " 12 \r\n 15 \r\n 18 \r\n");
+}
+
+// A run killed outright leaves its index under a temporary name; a later
+// start removes it once its process is gone and it has rested a minute, and
+// nothing else.
+TEST_F(NameListsTest, AStartRemovesTheTemporaryIndexesOfRunsKilledOutright) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = std::to_string(gone), alive = std::to_string(getppid());
+  const struct {
+    std::string name;
+    bool old;
+    bool stays;
+  } files[] = {
+      {"data/dives.idx." + dead + ".tmp", true, false},
+      {"data/wrestlrs.idx." + dead + ".tmp", true, false},
+      {"data/moves.idx." + dead + ".tmp", false, true},    // it may still be written elsewhere
+      {"data/objects.idx." + alive + ".tmp", true, true},  // its process runs
+      {"data/dives.idx." + dead + ".tmp.keep", true, true},
+      {"data/dives.idx.x" + dead + ".tmp", true, true},
+      {"data/notes.idx." + dead + ".tmp", true, true},  // no index of the game's
+  };
+  for (const auto& file : files) {
+    WriteFileBytes(file.name, " 3 \r\n");
+    if (file.old) {
+      const auto then = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+      std::filesystem::last_write_time(file.name, then);
+    }
+  }
+  LoadAllDatabaseLists();
+  for (const auto& file : files) {
+    EXPECT_EQ(std::filesystem::exists(file.name), file.stays) << file.name;
+  }
+  EXPECT_EQ(Names(4), (std::vector<std::string>{"Chair", "Chair", "The Chair"}));
 }
 
 TEST_F(NameListsTest, CountAboveCapacityWidensTheList) {
