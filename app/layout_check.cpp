@@ -67,7 +67,7 @@ bool IsWholeNumberText(const std::string& token) {
 // Why a header number the browser takes is not a plain whole number, and what
 // the browser makes of it.
 std::string NotPlainReason(double value) {
-  double nearest = std::nearbyint(value);
+  double nearest = RoundHalfEven(value);
   if (!(std::fabs(nearest) <= std::numeric_limits<int32_t>::max())) {
     return "does not fit a 32-bit integer, so the browser stops with error 6";
   }

@@ -215,11 +215,6 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
   for (ListLoad& load : loads) {
     load.placing = CaptureFailure([&load] { FinishTasks(load.placement); });
   }
-  // What a run killed outright left of its index builds goes now.
-  std::vector<std::string> indexFiles;
-  indexFiles.reserve(databases.size());
-  for (int32_t database : databases) indexFiles.push_back(DatabaseTable(database).indexFile);
-  RemoveAbandonedTemporaryIndexes(indexFiles);
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
     // Putting the index in place comes before the sort in a start one step at a time.
     if (loads[database].placing) std::rethrow_exception(loads[database].placing);
@@ -242,6 +237,11 @@ void StartLoadingDatabaseLists() {
   listLoading = StartTasks(1, [](size_t) {
     const std::array<int32_t, kDatabaseTableSize> order = LongestRecordsFirst();
     LoadDatabaseLists({order.begin(), order.end()});
+    // What a run killed outright left of its index builds goes now.
+    std::vector<std::string> indexFiles;
+    indexFiles.reserve(order.size());
+    for (int32_t database : order) indexFiles.push_back(DatabaseTable(database).indexFile);
+    RemoveAbandonedTemporaryIndexes(indexFiles);
   });
 }
 

@@ -120,8 +120,10 @@ void ReadWrittenEntries(LineScanner& s, std::vector<int64_t>& offsets) {
 
 }  // namespace
 
+constexpr char kTemporarySuffix[] = ".tmp";
+
 std::string TemporaryIndexName(const std::string& indexFile) {
-  return indexFile + "." + std::to_string(::getpid()) + ".tmp";
+  return indexFile + "." + std::to_string(::getpid()) + kTemporarySuffix;
 }
 
 namespace {
@@ -132,7 +134,7 @@ constexpr time_t kAbandonedAfter = 60;
 // The process number in a name made by TemporaryIndexName for an index of
 // the given name, else 0.
 pid_t TemporaryIndexProcess(const std::string& name, const std::string& indexName) {
-  const std::string suffix = ".tmp";
+  const std::string suffix = kTemporarySuffix;
   if (name.size() <= indexName.size() + 1 + suffix.size() ||
       name.compare(0, indexName.size() + 1, indexName + ".") != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {

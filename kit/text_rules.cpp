@@ -137,13 +137,6 @@ double DecimalNumber(const std::string& text, size_t pos) {
   return negative ? -value : value;
 }
 
-double RoundHalfEven(double value) {
-  double down = std::floor(value);
-  double rest = value - down;
-  if (rest > 0.5 || (rest == 0.5 && std::fmod(down, 2.0) != 0)) return down + 1;
-  return down;
-}
-
 std::string FormatValue(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.17g", value);
@@ -177,6 +170,13 @@ double TextToNumber(const std::string& text) {
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n')) ++pos;
   if (pos < text.size() && text[pos] == '&') return BasedNumber(text, pos + 1);
   return DecimalNumber(text, pos);
+}
+
+double RoundHalfEven(double value) {
+  double down = std::floor(value);
+  double rest = value - down;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(down, 2.0) != 0)) return down + 1;
+  return down;
 }
 
 int32_t ToInt32(double value) {

@@ -21,8 +21,10 @@ std::string NumberToText(double value, NumberForm form);
 // forms); 0 for a text that does not start with a number.
 double TextToNumber(const std::string& text);
 
-// The nearest integer, an exact half going to the even neighbour; a value
-// outside the range of the integer ends the run with code 6.
+// The nearest whole number, an exact half going to the even neighbour.
+double RoundHalfEven(double value);
+// The nearest integer as RoundHalfEven gives it; a value outside the range
+// of the integer ends the run with code 6.
 int32_t ToInt32(double value);
 // ToInt32 for a number read from a file: an overflow names what it was, as
 // "the count line of data\moves.dat".

@@ -253,12 +253,11 @@ int Check(const std::vector<std::string>& words) {
 }
 
 // The second line of a fatal error report says what failed.
-std::string WhatFailed(const FatalError& error) {
-  size_t lineEnd = error.message.find('\n');
-  std::string rest =
-      lineEnd == std::string::npos ? error.message : error.message.substr(lineEnd + 1);
+std::string WhatFailed(const std::string& report) {
+  size_t lineEnd = report.find('\n');
+  std::string rest = lineEnd == std::string::npos ? report : report.substr(lineEnd + 1);
   while (!rest.empty() && rest.back() == '\n') rest.pop_back();
-  return rest.empty() ? error.message : rest;
+  return rest.empty() ? report : rest;
 }
 
 int Run(const std::vector<std::string>& words) {
@@ -295,11 +294,12 @@ int main(int argc, char** argv) {
     return kUsage;
   } catch (const FatalError& error) {
     std::cout.flush();
-    std::cerr << VisibleText("vlxfex: " + WhatFailed(error)) << " (error " << error.status << ")\n";
+    std::cerr << VisibleText("vlxfex: " + WhatFailed(error.message)) << " (error " << error.status
+              << ")\n";
     return kUsage;
   } catch (const std::bad_alloc&) {
     std::cout.flush();
-    std::cerr << "vlxfex: out of memory: the host refused an allocation (error " << kOutOfMemory
+    std::cerr << "vlxfex: " << WhatFailed(kOutOfMemoryReport) << " (error " << kOutOfMemory
               << ")\n";
     return kUsage;
   }
