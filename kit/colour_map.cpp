@@ -15,6 +15,29 @@ constexpr int kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA
 constexpr int kXtermBase[16] = {0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD,
                                 0x00CDCD, 0xE5E5E5, 0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00,
                                 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+constexpr Rgb ColourOfNumber(int number) {
+  return {(number >> 16) & 255, (number >> 8) & 255, number & 255};
+}
+
+constexpr Rgb XtermEntry(int index) {
+  if (index < 16) return ColourOfNumber(kXtermBase[index]);
+  if (index >= 232) {
+    int grey = 8 + 10 * (index - 232);
+    return {grey, grey, grey};
+  }
+  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  int cube = index - 16;
+  return {kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
+}
+
+// The whole table, made by the compiler: the pair searches look at every
+// entry many times.
+constexpr std::array<Rgb, 256> kXtermTable = [] {
+  std::array<Rgb, 256> table{};
+  for (int entry = 0; entry < 256; ++entry) table[static_cast<size_t>(entry)] = XtermEntry(entry);
+  return table;
+}();
+
 // Below this a pair on a 16-colour terminal counts as illegible, unless the
 // VGA pair itself is lower still.
 constexpr double kLegibleContrast = 3.0;
@@ -47,8 +70,14 @@ bool IsLightColour(int terminalColour) {
 // The palette entry nearest to wanted, among first..last.
 int NearestEntry(Rgb wanted, int first, int last) {
   int best = first;
-  for (int index = first; index <= last; ++index)
-    if (Distance(XtermColour(index), wanted) < Distance(XtermColour(best), wanted)) best = index;
+  int least = Distance(XtermColour(first), wanted);
+  for (int index = first + 1; index <= last; ++index) {
+    const int distance = Distance(XtermColour(index), wanted);
+    if (distance < least) {
+      best = index;
+      least = distance;
+    }
+  }
   return best;
 }
 
@@ -229,7 +258,7 @@ int TerminalColourOf(int dosColour) {
 }
 
 Rgb DirectColour(int number) {
-  return {(number >> 16) & 255, (number >> 8) & 255, number & 255};
+  return ColourOfNumber(number);
 }
 
 Rgb VgaColour(int dosColour) {
@@ -237,14 +266,7 @@ Rgb VgaColour(int dosColour) {
 }
 
 Rgb XtermColour(int index) {
-  if (index < 16) return DirectColour(kXtermBase[index & 15]);
-  if (index >= 232) {
-    int grey = 8 + 10 * (index - 232);
-    return {grey, grey, grey};
-  }
-  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  int cube = index - 16;
-  return {kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
+  return kXtermTable[static_cast<size_t>(index & 255)];
 }
 
 double ContrastRatio(Rgb one, Rgb other) {
