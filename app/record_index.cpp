@@ -160,8 +160,11 @@ void RemoveAbandonedTemporaryIndexes(const std::vector<std::string>& indexFiles)
     const size_t separator = indexFile.find_last_of("\\/");
     const std::string written =
         indexFile.substr(separator == std::string::npos ? 0 : separator + 1);
-    namesByDirectory[fs::path(HostPath(TemporaryIndexName(indexFile))).parent_path().string()]
-        .push_back(written);
+    // The directory is looked up as such: a name that is not there (the
+    // temporary index of this run) would cost a search of the directory.
+    const std::string directory =
+        separator == std::string::npos ? "" : HostPath(indexFile.substr(0, separator + 1));
+    namesByDirectory[directory].push_back(written);
   }
   const time_t now = ::time(nullptr);
   for (const auto& [directory, indexNames] : namesByDirectory) {
