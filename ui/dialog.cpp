@@ -237,6 +237,8 @@ std::string RunDialog(const std::string& text, const std::vector<ButtonDescripti
   }
 
   std::string result = WaitDialogChoice();
+  // The wheel turned over a box scrolls nothing, then or later, behind it.
+  TakeWheelNotches();
   ClearButtonTable({.centreSingleButtons = true, .spreadButtons = true});
   if (options.saveScreen) MakeTempCopy(kDialogSlot, 0);
   return result;

@@ -217,6 +217,8 @@ std::string EditLineOrCancel(int32_t column, int32_t row, const std::string& ini
       HandleCharacter(editor, key[0]);
     }
   }
+  // The wheel turned over the field scrolls nothing, then or later, behind it.
+  TakeWheelNotches();
   MakeTempCopy(kEditorSlot, 0);
   return TrimBlanks(editor.text);
 }

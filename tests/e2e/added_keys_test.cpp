@@ -244,6 +244,51 @@ TEST_P(InBothModes, WheelScrollsTheListAndTheViewer) {
   }
 }
 
+// The wheel turned over a box (the search prompt, "String not found !")
+// scrolls nothing behind it, not even at the next mouse event once the box
+// is gone.
+TEST_F(AddedKeys, TheWheelTurnedOverABoxScrollsNothingBehindIt) {
+  Start(false);
+  Open("w");
+  terminal_.SendKey("Home");
+  ASSERT_TRUE(HighlightIs("Barnaby Quill"));
+  auto moveTheMouse = [this] { terminal_.SendBytes("\x1b[<35;30;5M"); };
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
+  Wheel(true, 13, 30);
+  Wheel(true, 13, 30);
+  terminal_.SendKey("Escape");
+  ASSERT_TRUE(terminal_.WaitForNoText(kSearchPrompt)) << terminal_.Capture().All();
+  moveTheMouse();
+  Settle();
+  EXPECT_TRUE(ListShows(2, "Barnaby Quill", "Barnaby Quill"));
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
+  terminal_.SendText("zzz");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText("String not found !")) << terminal_.Capture().All();
+  Wheel(true, 12, 40);
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForNoText("String not found !")) << terminal_.Capture().All();
+  moveTheMouse();
+  Settle();
+  EXPECT_TRUE(ListShows(2, "Barnaby Quill", "Barnaby Quill"));
+  terminal_.SendKey("Escape");
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  OpenViewer();
+  terminal_.SendText("/");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
+  Wheel(true, 13, 30);
+  Wheel(true, 13, 30);
+  terminal_.SendKey("Escape");
+  ASSERT_TRUE(terminal_.WaitForNoText(kSearchPrompt)) << terminal_.Capture().All();
+  moveTheMouse();
+  Settle();
+  EXPECT_TRUE(ViewerAt("    1"));
+  terminal_.SendText("q");
+  QuitFromMainMenu();
+}
+
 // Small letters jump to the next name with that letter, case not mattering,
 // wrapping round; the moves are listed (and jumped to) without their
 // article, so "an Overhead Suplex" is found under o.
