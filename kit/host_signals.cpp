@@ -24,6 +24,8 @@ struct TerminalRestore {
   size_t length = 0;
   char clearBytes[256];
   size_t clearLength = 0;
+  char belowPageBytes[64];
+  size_t belowPageLength = 0;
 };
 
 TerminalRestore restore;
@@ -149,17 +151,19 @@ void OnResize(int) {
 
 }  // namespace
 
-void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes,
-                        const std::string& clearBytes) {
+void SetTerminalRestore(int fd, const termios& saved, const RestoreBytes& bytes) {
   restore.armed = 0;
   restore.fd = fd;
   restore.saved = saved;
   restore.length =
-      resetBytes.size() < sizeof restore.bytes ? resetBytes.size() : sizeof restore.bytes;
-  std::memcpy(restore.bytes, resetBytes.data(), restore.length);
-  // Half a clearing sequence could leave the terminal in a state of its own.
-  restore.clearLength = clearBytes.size() <= sizeof restore.clearBytes ? clearBytes.size() : 0;
-  std::memcpy(restore.clearBytes, clearBytes.data(), restore.clearLength);
+      bytes.reset.size() < sizeof restore.bytes ? bytes.reset.size() : sizeof restore.bytes;
+  std::memcpy(restore.bytes, bytes.reset.data(), restore.length);
+  // Half a clearing or moving sequence could leave the terminal in a state of its own.
+  restore.clearLength = bytes.clear.size() <= sizeof restore.clearBytes ? bytes.clear.size() : 0;
+  std::memcpy(restore.clearBytes, bytes.clear.data(), restore.clearLength);
+  restore.belowPageLength =
+      bytes.belowPage.size() <= sizeof restore.belowPageBytes ? bytes.belowPage.size() : 0;
+  std::memcpy(restore.belowPageBytes, bytes.belowPage.data(), restore.belowPageLength);
   restore.armed = 1;
 }
 
@@ -178,7 +182,11 @@ void RestoreTerminalNow(PageOnRestore page) {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &previousMask);
-  if (page == PageOnRestore::kClear) WriteAll(restore.fd, restore.clearBytes, restore.clearLength);
+  if (page == PageOnRestore::kClear) {
+    WriteAll(restore.fd, restore.clearBytes, restore.clearLength);
+  } else {
+    WriteAll(restore.fd, restore.belowPageBytes, restore.belowPageLength);
+  }
   WriteAll(restore.fd, restore.bytes, restore.length);
   tcsetattr(restore.fd, TCSADRAIN, &restore.saved);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);

@@ -10,12 +10,19 @@
 #include <string>
 
 // What gives the terminal back without the terminal library: the bytes that
-// turn every mode off, written to fd, then the settings saved at start-up.
-// clearBytes blank the page as Quit leaves it (light grey on black, cursor
-// home); they go first when the run ends, so a terminal without an
-// alternate screen shows the shell's prompt on a clean page.
-void SetTerminalRestore(int fd, const termios& saved, const std::string& resetBytes,
-                        const std::string& clearBytes = "");
+// turn every mode off (reset), written to fd, then the settings saved at
+// start-up. clear blanks the page as Quit leaves it (light grey on black,
+// cursor home); it goes first when the run ends, so a terminal without an
+// alternate screen shows the shell's prompt on a clean page. belowPage goes
+// first when the run only stops and the page stays: on such a terminal it
+// puts the cursor on a line of its own below the page, so the shell's lines
+// do not land inside it.
+struct RestoreBytes {
+  std::string reset;
+  std::string clear;
+  std::string belowPage;
+};
+void SetTerminalRestore(int fd, const termios& saved, const RestoreBytes& bytes);
 void ClearTerminalRestore();
 
 // Whether the page is blanked before the terminal is given back: it is when

@@ -238,6 +238,7 @@ class TerminalPlatform : public Platform {
   void HandleSignals();
   void FitToTerminal();
   std::string PageClearBytes();
+  std::string BelowPageBytes();
   bool HoldingInput();
   void ShowSizeNotice();
   void Paint();
@@ -255,7 +256,7 @@ class TerminalPlatform : public Platform {
   int inFd_ = -1, outFd_ = -1;
   bool started_ = false;
   termios saved_{}, raw_{};
-  std::string modesOn_, resetBytes_, resumeBytes_, clearBytes_;
+  std::string modesOn_, resetBytes_, resumeBytes_, clearBytes_, belowPageBytes_;
   std::string fallbackNote_;
   bool utf8_ = true;
   wchar_t glyphs_[256] = {};  // what the locale shows of each byte, 0 for none
@@ -338,6 +339,16 @@ void TerminalPlatform::OpenScreen() {
                 Capability("cnorm") + Capability("rmcup") + kAltKeysOff;
   resumeBytes_ = Capability("smcup") + Capability("civis") + modesOn_;
   clearBytes_ = PageClearBytes();
+  belowPageBytes_ = BelowPageBytes();
+}
+
+// Without an alternate screen the page stays on the terminal when the run
+// stops: the cursor goes to the last row (a row past the bottom is taken as
+// the last one) and a line on, so that the shell writes below the page.
+std::string TerminalPlatform::BelowPageBytes() {
+  std::string address = Capability("cup");
+  if (!Capability("rmcup").empty() || address.empty()) return "";
+  return std::string(tiparm(address.c_str(), 998, 0)) + "\r\n";
 }
 
 // The page as Quit leaves it: blank in light grey on black, cursor home.
@@ -360,7 +371,8 @@ std::string TerminalPlatform::PageClearBytes() {
 void TerminalPlatform::TakeTerminal(const std::string& modeBytes) {
   tcsetattr(inFd_, TCSADRAIN, &raw_);
   WriteAll(outFd_, modeBytes);
-  SetTerminalRestore(outFd_, saved_, resetBytes_, clearBytes_);
+  SetTerminalRestore(outFd_, saved_,
+                     {.reset = resetBytes_, .clear = clearBytes_, .belowPage = belowPageBytes_});
 }
 
 void TerminalPlatform::Start() {

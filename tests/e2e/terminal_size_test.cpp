@@ -154,4 +154,40 @@ TEST(Suspend, CtrlZGivesTheTerminalBackAndFgTakesItAgainAndRepaints) {
   EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
 }
 
+// Without an alternate screen the stopped program's page stays on the
+// terminal: the shell's lines come below it, not over it.
+TEST(Suspend, CtrlZWithoutAnAlternateScreenLetsTheShellWriteBelowThePage) {
+  TempWorkDir game;
+  CopySampleGame(game.path());
+  TmuxTerminal terminal;
+  terminal.StartUnderJobControl(game.path(), BrowserPath(), {"plugins", "1"}, {"TERM=vt220"});
+  ASSERT_TRUE(terminal.WaitForText(kQuestion)) << terminal.Capture().All();
+  // The list's last cell drawn is inside the page, in its scroll bar.
+  terminal.SendText("w");
+  ASSERT_TRUE(terminal.WaitForText(kChoiceTitle)) << terminal.Capture().All();
+  terminal.SendKey("C-z");
+  ASSERT_TRUE(terminal.WaitForText("Stopped")) << terminal.Capture().All();
+  ASSERT_TRUE(terminal.WaitForText("$ ")) << terminal.Capture().All();
+  const TerminalScreen screen = terminal.Capture();
+  int titleRow = 0, stoppedRow = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (screen.Row(row).find("VLX 7 - Database Browser 1.0") != std::string::npos) titleRow = row;
+    if (screen.Row(row).find("Stopped") != std::string::npos) stoppedRow = row;
+  }
+  ASSERT_GT(titleRow, 0) << screen.All();
+  EXPECT_EQ(screen.Text(titleRow, 1, 80), std::string(26, ' ') + "VLX 7 - Database Browser 1.0" +
+                                              std::string(26, ' '))
+      << screen.All();
+  EXPECT_GT(stoppedRow, titleRow) << screen.All();
+  terminal.SendText("fg");
+  terminal.SendKey("Enter");
+  ASSERT_TRUE(terminal.WaitForText(kChoiceTitle)) << terminal.Capture().All();
+  EXPECT_EQ(terminal.Capture().Text(25, 27, 28), "VLX 7 - Database Browser 1.0");
+  terminal.SendKey("End");
+  terminal.SendKey("Enter");
+  ASSERT_TRUE(terminal.WaitForText(kQuestion)) << terminal.Capture().All();
+  terminal.SendText("q");
+  EXPECT_EQ(terminal.WaitExit(), 0);
+}
+
 }  // namespace

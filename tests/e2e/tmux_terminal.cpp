@@ -253,12 +253,13 @@ void TmuxTerminal::Start(const std::filesystem::path& directory, const std::stri
 
 void TmuxTerminal::StartUnderJobControl(const std::filesystem::path& directory,
                                         const std::string& program,
-                                        const std::vector<std::string>& args) {
+                                        const std::vector<std::string>& args,
+                                        const std::vector<std::string>& extraEnv) {
   Tmux({"new-session", "-d", "-x", "80", "-y", "25", "env", "PS1=$ ", "bash", "--norc",
         "--noprofile", "-i"});
   for (int i = 0; i < 200 && Capture().All().find("$ ") == std::string::npos; ++i) Sleep(0.02);
   // One job in parentheses, so a stop halts the program and what follows it.
-  SendText("(" + ProgramCommand(directory, program, args, {}) + ")");
+  SendText("(" + ProgramCommand(directory, program, args, extraEnv) + ")");
   SendKey("Enter");
 }
 

@@ -49,7 +49,8 @@ class TmuxTerminal {
   // Starts program as a job of an interactive shell, where Ctrl+Z stops it
   // and "fg" resumes it.
   void StartUnderJobControl(const std::filesystem::path& directory, const std::string& program,
-                            const std::vector<std::string>& args);
+                            const std::vector<std::string>& args,
+                            const std::vector<std::string>& extraEnv = {});
   // One more line of the server's configuration, such as
   // "set -g alternate-screen off"; only before Start.
   void AddConfigLine(const std::string& line);

@@ -27,7 +27,7 @@ const std::string kClear = "\x1b[37;40m\x1b[H\x1b[2J";
 // receives the signal.
 void ReceiveSignal(int signalNumber, int resetFd) {
   termios settings{};
-  SetTerminalRestore(resetFd, settings, kReset, kClear);
+  SetTerminalRestore(resetFd, settings, {.reset = kReset, .clear = kClear, .belowPage = ""});
   RegisterTemporaryFile("browse.t!2");
   InstallHostSignals();
   raise(signalNumber);
