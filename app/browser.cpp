@@ -79,15 +79,17 @@ void WriteTitleLine() {
 
 // The report that opening the missing file would give (53, or 76 without
 // the data directory), with the line on where the browser runs added.
-[[noreturn]] void CapacitiesFileMissing(const std::string& hostPath) {
+[[noreturn]] void CapacitiesFileMissing(int error, const std::string& hostPath) {
   std::string whatFailed =
-      std::string("cannot open ") + kCapacitiesFile + ": " + std::strerror(ENOENT);
-  FatalErrorReport(ErrorCodeForErrno(ENOENT, hostPath), whatFailed + "\n" + kWhereToRun);
+      std::string("cannot open ") + kCapacitiesFile + ": " + std::strerror(error);
+  FatalErrorReport(ErrorCodeForErrno(error, hostPath), whatFailed + "\n" + kWhereToRun);
 }
 
 void ReadRecordCapacities() {
   // A path that cannot be looked at for another reason is opened, and opening says why.
-  if (DosPathMissing(kCapacitiesFile)) CapacitiesFileMissing(HostPath(kCapacitiesFile));
+  if (int error = DosPathMissing(kCapacitiesFile); error != 0) {
+    CapacitiesFileMissing(error, HostPath(kCapacitiesFile));
+  }
   TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
   std::array<int32_t, 3> capacities{};
   for (int32_t& capacity : capacities) capacity = ToInt32(ReadTextNumber(file), kCapacitiesFile);

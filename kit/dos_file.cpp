@@ -396,9 +396,10 @@ void RenameDosFile(const std::string& fromDosPath, const std::string& toDosPath)
   }
 }
 
-bool DosPathMissing(const std::string& dosPath) {
+int DosPathMissing(const std::string& dosPath) {
   struct stat status {};
-  return ::lstat(HostPath(dosPath).c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+  if (::lstat(HostPath(dosPath).c_str(), &status) == 0) return 0;
+  return errno == ENOENT || errno == ENOTDIR ? errno : 0;
 }
 
 std::string CurrentDirectory() {

@@ -76,8 +76,9 @@ void RewriteWholeFile(const std::string& dosPath, const void* data, int64_t size
 void DeleteDosFile(const std::string& dosPath);
 // Renames within a directory, replacing the target.
 void RenameDosFile(const std::string& fromDosPath, const std::string& toDosPath);
-// True when nothing at all is at the path (no such file or directory); a
-// path that cannot be looked at for another reason is not missing.
-bool DosPathMissing(const std::string& dosPath);
+// Why nothing at all is at the path: ENOENT (no such file or directory) or
+// ENOTDIR (a part of it is a file, not a directory); 0 when something is
+// there, or when the path cannot be looked at for another reason.
+int DosPathMissing(const std::string& dosPath);
 // The current directory of the host as an absolute host path, no trailing "/".
 std::string CurrentDirectory();

@@ -75,12 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Tails, CommandLineRefusal,
                                            RefusedTail{"LeadingBlanksOneWord", {"   plugins"}}),
                          CaseName());
 
+enum class DataDirectory { kThere, kMissing, kAFile };
+
 struct StartFailure {
   const char* name;
-  const char* vlxInf;  // nullptr: no file; "" with noData: no data directory
-  bool noDataDirectory;
+  const char* vlxInf;  // nullptr: no file
+  DataDirectory data;
   int code;
   bool saysWhereToRun = false;  // the file is missing: perhaps not a game directory
+  const char* cause = nullptr;  // the system's words for the failure, where it has some
 };
 
 class StartUpFailure : public ::testing::TestWithParam<StartFailure> {};
@@ -89,8 +92,9 @@ TEST_P(StartUpFailure, ReportsTheCodeAndTheFileAfterGivingTheTerminalBack) {
   TempWorkDir game;
   CopySampleGame(game.path());
   const StartFailure& c = GetParam();
-  if (c.noDataDirectory) {
+  if (c.data != DataDirectory::kThere) {
     fs::remove_all(game.path() / "data");
+    if (c.data == DataDirectory::kAFile) WriteFileBytes(game.path() / "data", "x\r\n");
   } else if (c.vlxInf == nullptr) {
     fs::remove(game.path() / "data" / "vlx.inf");
   } else {
@@ -102,17 +106,27 @@ TEST_P(StartUpFailure, ReportsTheCodeAndTheFileAfterGivingTheTerminalBack) {
   std::string report = terminal.StandardError();
   EXPECT_EQ(report.rfind("Error " + std::to_string(c.code) + "\n", 0), 0u) << report;
   EXPECT_NE(report.find("vlx.inf"), std::string::npos) << report;
+  if (c.cause != nullptr) {
+    EXPECT_NE(report.find(c.cause), std::string::npos) << report;
+  }
   EXPECT_EQ(report.find("cd GAME && vlxbrowse plugins 1\n") != std::string::npos, c.saysWhereToRun)
       << report;
   EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUpFailure,
-                         ::testing::Values(StartFailure{"MissingFile", nullptr, false, 53, true},
-                                           StartFailure{"MissingDataDirectory", nullptr, true, 76,
-                                                        true},
-                                           StartFailure{"TwoNumbers", "500,800\r\n", false, 62},
-                                           StartFailure{"EmptyFile", "", false, 62}),
+                         ::testing::Values(StartFailure{"MissingFile", nullptr, DataDirectory::kThere,
+                                                        53, true, "No such file or directory"},
+                                           StartFailure{"MissingDataDirectory", nullptr,
+                                                        DataDirectory::kMissing, 76, true,
+                                                        "No such file or directory"},
+                                           StartFailure{"DataIsAFile", nullptr,
+                                                        DataDirectory::kAFile, 76, true,
+                                                        "Not a directory"},
+                                           StartFailure{"TwoNumbers", "500,800\r\n",
+                                                        DataDirectory::kThere, 62},
+                                           StartFailure{"EmptyFile", "", DataDirectory::kThere,
+                                                        62}),
                          CaseName());
 
 struct AcceptedTail {
