@@ -328,7 +328,8 @@ TextFile OpenRecordData(const std::string& dataPath, const RecordLayout& layout,
 }
 
 OneBasedVector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& layout,
-                                             const std::string& dataPath, int32_t recordNumber) {
+                                             const std::string& dataPath, int32_t recordNumber,
+                                             std::string* storedName) {
   OneBasedVector<std::string> values;
   for (int32_t i = 1; i <= layout.linesPerRecord; ++i) {
     if (AtTextEnd(data)) {
@@ -336,7 +337,9 @@ OneBasedVector<std::string> ReadRecordValues(TextFile& data, const RecordLayout&
                                           WholeText(layout.linesPerRecord) + " of record " +
                                           WholeText(recordNumber));
     }
-    values.push_back(TrimBlanks(ReadTextLine(data)));
+    std::string line = ReadTextLine(data);
+    if (i == 1 && storedName != nullptr) *storedName = line;
+    values.push_back(TrimBlanks(line));
   }
   return values;
 }

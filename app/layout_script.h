@@ -48,9 +48,11 @@ TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout);
 TextFile OpenRecordData(const std::string& dataPath, const RecordLayout& layout,
                         int32_t recordNumber);
 // The next L lines of an open data file as values 1..L, each trimmed of blanks
-// at both ends.
+// at both ends; storedName, when given, gets the first line as it stands,
+// the record's name untrimmed.
 OneBasedVector<std::string> ReadRecordValues(TextFile& data, const RecordLayout& layout,
-                                             const std::string& dataPath, int32_t recordNumber);
+                                             const std::string& dataPath, int32_t recordNumber,
+                                             std::string* storedName = nullptr);
 
 // Runs the display script of an open layout file (at its first script line)
 // over the record values v(1)..v(L) and writes the record text to output.

@@ -418,6 +418,27 @@ TEST_F(ExportGame, CsvAndJsonHoldWhatTheRecordTextShows) {
   EXPECT_EQ(records[1]["field 4"], "x\u2190]0;t\u2022");
 }
 
+// A name with blanks at its ends is exported as the list shows it: the
+// blanks are part of the name, and an article behind a blank stays.
+TEST(Vlxfex, ExportNamesEachRecordAsTheListDoes) {
+  TempWorkDir dir;
+  WriteFileBytes(dir.path() / "data" / "objects.dat",
+                 "2\r\n the Anvil\r\n1\r\n2\r\nx\r\nthe  Double  \r\n3\r\n4\r\ny\r\n");
+  WriteFileBytes(dir.path() / "objects.fex", kFieldsLayout);
+  const std::string layout = (dir.path() / "objects.fex").string();
+  const std::string data = (dir.path() / "data").string();
+  ToolResult list = RunVlxfex({"list", "--utf8", layout, data});
+  EXPECT_EQ(list.out, "1\t the Anvil\n2\t Double  \n");
+  ToolResult csv = RunVlxfex({"export", "--format", "csv", layout, data});
+  std::vector<std::vector<std::string>> rows = ReadCsv(csv.out);
+  ASSERT_EQ(rows.size(), 3u) << csv.out;
+  EXPECT_EQ(rows[1][1], " the Anvil");
+  EXPECT_EQ(rows[2][1], " Double  ");
+  ToolResult lines = RunVlxfex({"export", "--format", "jsonl", layout, data});
+  EXPECT_EQ(nlohmann::json::parse(lines.out.substr(0, lines.out.find('\n')))["name"],
+            " the Anvil");
+}
+
 TEST_F(ExportGame, ExportRefusesAMissingOrUnknownFormat) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"export", Path("fields.fex"), Path("data")},

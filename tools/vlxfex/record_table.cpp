@@ -140,9 +140,11 @@ void WriteHeader(Table& table) {
   table.out += table.lineEnd;
 }
 
-void WriteRecord(Table& table, int32_t record, const OneBasedVector<std::string>& values,
-                 const std::vector<ShownValue>& shown) {
-  const std::string name = values.empty() ? std::string() : ListedName(table.database, values[1]);
+// storedName: the record's first line as it stands, which the list shows
+// (without its article, where the list drops one), not trimmed as v(1) is.
+void WriteRecord(Table& table, int32_t record, const std::string& storedName,
+                 const OneBasedVector<std::string>& values, const std::vector<ShownValue>& shown) {
+  const std::string name = ListedName(table.database, storedName);
   bool csv = table.options.format == TableFormat::kCsv;
   if (csv) {
     table.out += std::to_string(record) + "," + CsvField(Cp437ToUtf8(name));
@@ -189,8 +191,10 @@ void ExportRecords(const std::string& layoutPath, const std::string& dataDirecto
   int32_t record = 0;
   while (layout.linesPerRecord > 0 && !AtTextEnd(data)) {
     ++record;
-    OneBasedVector<std::string> values = ReadRecordValues(data, layout, dataPath, record);
-    WriteRecord(table, record, values, ShownValuesOf(layoutPath, values));
+    std::string storedName;
+    OneBasedVector<std::string> values =
+        ReadRecordValues(data, layout, dataPath, record, &storedName);
+    WriteRecord(table, record, storedName, values, ShownValuesOf(layoutPath, values));
   }
   CloseTextFile(data);
   if (options.format == TableFormat::kJson) table.out += record > 0 ? "\n]\n" : "]\n";
