@@ -23,10 +23,12 @@ constexpr size_t kNameProbe = size_t{1} << 12;
 constexpr int64_t kNamePart = int64_t{1} << 20;
 
 [[noreturn]] void OffsetOutsideData(const std::string& indexFile, const std::string& dataFile,
-                                    int32_t record) {
+                                    int32_t record, int64_t offset) {
+  const std::string where = offset < 0 ? " a negative offset, before the start of "
+                                       : " an offset past the end of ";
   FatalErrorReport(kInputPastEnd, "index file " + indexFile + " gives record " +
-                                      std::to_string(record) + " an offset past the end of " +
-                                      dataFile + "; deleting " + indexFile + " rebuilds it");
+                                      std::to_string(record) + where + dataFile + "; deleting " +
+                                      indexFile + " rebuilds it");
 }
 
 int32_t RecordAt(const FirstLineReading& reading, size_t i) {
@@ -129,7 +131,7 @@ void ReadFirstLinePart(FirstLineReading& reading, size_t p) {
                      offsets[RecordAt(reading, i + 1)] - offset < static_cast<int64_t>(kNameBlock);
     size_t begin = text.size();
     if (offset < 0 || !ReadLineAt(window, offset, nextClose ? kNameBlock : kNameProbe, text)) {
-      OffsetOutsideData(reading.indexFile, reading.file.dosPath, record);
+      OffsetOutsideData(reading.indexFile, reading.file.dosPath, record, offset);
     }
     CheckListText(text.size(), reading.file.dosPath);
     if (reading.leftOut != nullptr) {

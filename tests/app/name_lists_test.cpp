@@ -434,13 +434,19 @@ TEST_F(NameListsTest, OnlyRecordsWithAnIndexEntryAreListed) {
   }
 }
 
-TEST_F(NameListsTest, IndexEntryPastTheDataEndNamesTheIndex) {
-  for (const char* index : {" 3 \r\n 9999 \r\n", " 3 \r\n-20\r\n"}) {
-    WriteFileBytes("data/objects.idx", index);
-    SCOPED_TRACE(index);
+TEST_F(NameListsTest, IndexEntryOutsideTheDataNamesTheIndex) {
+  const struct {
+    const char* index;
+    const char* where;
+  } cases[] = {{" 3 \r\n 9999 \r\n", "record 2 an offset past the end of data\\objects.dat"},
+               {" 3 \r\n-20\r\n", "record 2 a negative offset, before the start of"}};
+  for (const auto& c : cases) {
+    WriteFileBytes("data/objects.idx", c.index);
+    SCOPED_TRACE(c.index);
     FatalError e = CatchFatal([] { LoadDatabaseList(6); });
     EXPECT_EQ(e.status, kInputPastEnd);
     EXPECT_NE(e.message.find("data\\objects.idx"), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find(c.where), std::string::npos) << e.message;
     EXPECT_NE(e.message.find("deleting"), std::string::npos) << e.message;
   }
 }
