@@ -295,7 +295,8 @@ void CheckDataFile(CheckRun& run, const std::string& dataPath) {
   // finding; one that is there but cannot be read ends the check as any
   // file that cannot be read does, with its cause.
   if (access(HostPath(dataPath).c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    Report(run, 1, true, "data file " + dataPath + " cannot be read: " + std::strerror(errno));
+    Report(run, 1, true,
+           "data file " + ShownPath(dataPath) + " cannot be read: " + std::strerror(errno));
     return;
   }
   TextFile data = OpenTextInput(dataPath);

@@ -106,6 +106,11 @@ std::string HostPath(const std::string& dosPath) {
   return result;
 }
 
+std::string ShownPath(const std::string& path) {
+  const bool blankEdged = !path.empty() && (path.front() == ' ' || path.back() == ' ');
+  return blankEdged ? "\"" + path + "\"" : path;
+}
+
 int ErrorCodeForErrno(int error, const std::string& hostPath) {
   switch (error) {
     case ENOENT: {
@@ -139,7 +144,7 @@ int ErrorCodeForErrno(int error, const std::string& hostPath) {
 
 void FileFailure(int error, const std::string& action, const std::string& dosPath) {
   FatalErrorReport(ErrorCodeForErrno(error, HostPath(dosPath)),
-                   "cannot " + action + " " + dosPath + ": " + std::strerror(error));
+                   "cannot " + action + " " + ShownPath(dosPath) + ": " + std::strerror(error));
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
@@ -172,7 +177,8 @@ int OpenRetrying(const std::string& hostPath, int flags) {
 }
 
 [[noreturn]] void NotARegularFile(const std::string& action, const std::string& dosPath) {
-  FatalErrorReport(kAccessError, "cannot " + action + " " + dosPath + ": not a regular file");
+  FatalErrorReport(kAccessError,
+                   "cannot " + action + " " + ShownPath(dosPath) + ": not a regular file");
 }
 
 // A non-blocking open keeps a FIFO from holding the run; a regular file is

@@ -14,13 +14,17 @@ std::string HostPath(const std::string& dosPath);
 // A host path as one word of a command typed in a POSIX shell: as it stands
 // when no character of it means anything to a shell, else in single quotes.
 std::string ShellWord(const std::string& hostPath);
+// A path as a message shows it: in double quotes when it begins or ends with
+// a blank, which would not be seen (a layout's data file name may end so).
+std::string ShownPath(const std::string& path);
 
 // The error code for an errno value of a failed open, create, read or write.
 // path is the host path; a missing file in a missing directory gives 76.
 int ErrorCodeForErrno(int error, const std::string& hostPath);
 
 // Ends the run with the code for errno and a line naming the file and cause:
-// "cannot <action> <dosPath>: <cause>", action a verb such as "open".
+// "cannot <action> <dosPath>: <cause>", action a verb such as "open", the
+// path as ShownPath shows it.
 [[noreturn]] void FileFailure(int error, const std::string& action, const std::string& dosPath);
 
 // An open file: owns its descriptor, closes it when it goes.

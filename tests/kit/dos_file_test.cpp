@@ -96,6 +96,9 @@ TEST(OpenDosFile, FailuresNameTheFileAndTheCause) {
   } cases[] = {
       {"data\\moves.dat", OpenMode::kRead, 53,
        "cannot open data\\moves.dat: No such file or directory"},
+      // Blanks at the end of a name a layout gives would not be seen.
+      {"data\\moves.dat  ", OpenMode::kRead, 53,
+       "cannot open \"data\\moves.dat  \": No such file or directory"},
       {"nodir\\moves.dat", OpenMode::kRead, 76, "cannot open nodir\\moves.dat"},
       {"nodir\\new.idx", OpenMode::kCreate, 76, "cannot create nodir\\new.idx"},
       {"data\\adir", OpenMode::kRead, 75, "cannot open data\\adir: Is a directory"},
