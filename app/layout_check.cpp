@@ -13,6 +13,7 @@
 
 #include "app/database_files.h"
 #include "app/layout_script.h"
+#include "app/record_index.h"
 #include "app/record_view.h"
 #include "kit/cp437.h"
 #include "kit/dos_file.h"
@@ -325,6 +326,44 @@ void CheckDataFile(CheckRun& run, const std::string& dataPath) {
   }
 }
 
+// The browser reads a database's names at the offsets its index file gives
+// and never looks whether the file still fits the data file: an index left
+// from before an edit of the data file lists other text as names, or leaves
+// records out, or stops the start.
+void CheckIndexFile(CheckRun& run, const std::string& dataDirectory,
+                    const std::string& dataFileName) {
+  RecordLayout layout;
+  layout.dataFileName = dataFileName;
+  const int32_t database = DatabaseOfLayout(layout);
+  if (database == 0) return;
+  const DatabaseFiles& files = DatabaseTable(database);
+  const std::string indexPath = dataDirectory + files.key + ".idx";
+  const std::string dataPath = dataDirectory + dataFileName;
+  if (access(HostPath(indexPath).c_str(), F_OK) != 0) return;
+  if (access(HostPath(dataPath).c_str(), F_OK) != 0) return;  // a finding of its own
+  // As the browser builds it: the database's own L, after the count line.
+  OneBasedVector<int64_t> indexed, present;
+  LoadRecordIndex(indexPath, indexed);
+  ScanRecordIndex(dataPath, files.linesPerRecord, present, 1);
+  std::string mismatch;
+  for (int32_t k = 1; k <= std::min(indexed.count(), present.count()) && mismatch.empty(); ++k) {
+    if (indexed[k] != present[k]) {
+      mismatch = "record " + std::to_string(k) + " begins at byte " + std::to_string(present[k]) +
+                 ", the index says " + std::to_string(indexed[k]);
+    }
+  }
+  if (mismatch.empty() && indexed.count() != present.count()) {
+    mismatch = std::to_string(indexed.count()) +
+               (indexed.count() == 1 ? " entry for " : " entries for ") +
+               std::to_string(present.count()) + (present.count() == 1 ? " record" : " records");
+  }
+  if (mismatch.empty()) return;
+  Report(run, 1, false,
+         "index file " + indexPath + " does not fit " + dataPath + " as it stands (" + mismatch +
+             "): the browser reads the names where the index says; delete " + indexPath +
+             " and the browser builds it again");
+}
+
 }  // namespace
 
 std::vector<LayoutDiagnostic> CheckLayoutFile(const std::string& layoutPath,
@@ -343,6 +382,7 @@ std::vector<LayoutDiagnostic> CheckLayoutFile(const std::string& layoutPath,
     CloseTextFile(layout);
     CheckDatabase(run, dataFileName);
     CheckDataFile(run, dataDirectory + dataFileName);
+    CheckIndexFile(run, dataDirectory, dataFileName);
   }
   return run.found;
 }

@@ -188,15 +188,17 @@ void RemoveAbandonedTemporaryIndexes(const std::vector<std::string>& indexFiles)
 
 namespace {
 
+// The scan of the data file; the index file is written under pending's
+// temporary name, unless pending is null.
 void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector<int64_t>& offsets,
                 const std::string& indexFile, int32_t headerLines, TextList* firstLines,
-                FileReplacement& pending) {
+                FileReplacement* pending) {
   LineScanner data = OpenLineScanner(dataFile);
   if (SkipLines(data, headerLines) < headerLines) {
     FatalErrorReport(kInputPastEnd, "data file " + dataFile + " ends before its record count line");
   }
   int32_t lines = std::max(linesPerRecord, int32_t{1});
-  StartFileReplacement(pending, indexFile, TemporaryIndexName(indexFile));
+  if (pending != nullptr) StartFileReplacement(*pending, indexFile, TemporaryIndexName(indexFile));
   offsets.assign(1, 0);
   offsets.reserve(static_cast<size_t>(kMaxIndexEntries) + 3);
   if (firstLines != nullptr) {
@@ -230,13 +232,14 @@ void BuildIndex(const std::string& dataFile, int32_t linesPerRecord, std::vector
       firstLines->rows.push_back(
           {static_cast<uint32_t>(nameStart), static_cast<uint32_t>(firstLines->text.size())});
     }
+    if (pending == nullptr) continue;
     AppendIndexLine(text, start);
     if (text.size() >= kIndexFlush) {
-      WriteBytes(pending.file, text.data(), static_cast<int64_t>(text.size()));
+      WriteBytes(pending->file, text.data(), static_cast<int64_t>(text.size()));
       text.clear();
     }
   }
-  WriteBytes(pending.file, text.data(), static_cast<int64_t>(text.size()));
+  if (pending != nullptr) WriteBytes(pending->file, text.data(), static_cast<int64_t>(text.size()));
   CloseDosFile(data.file);
 }
 
@@ -244,7 +247,7 @@ void BuildPlacedIndex(const std::string& dataFile, int32_t linesPerRecord,
                       std::vector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, TextList* firstLines) {
   FileReplacement pending;
-  BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, firstLines, pending);
+  BuildIndex(dataFile, linesPerRecord, offsets, indexFile, headerLines, firstLines, &pending);
   PlaceFileReplacement(pending);
 }
 
@@ -261,7 +264,12 @@ void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       OneBasedVector<int64_t>& offsets, const std::string& indexFile,
                       int32_t headerLines, TextList& firstLines, UnplacedRecordIndex& unplaced) {
   BuildIndex(dataFile, linesPerRecord, offsets.storage(), indexFile, headerLines, &firstLines,
-             unplaced.file);
+             &unplaced.file);
+}
+
+void ScanRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
+                     OneBasedVector<int64_t>& offsets, int32_t headerLines) {
+  BuildIndex(dataFile, linesPerRecord, offsets.storage(), "", headerLines, nullptr, nullptr);
 }
 
 void PlaceRecordIndex(UnplacedRecordIndex& unplaced) {

@@ -46,6 +46,10 @@ void BuildRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
                       int32_t headerLines, TextList& firstLines, UnplacedRecordIndex& unplaced);
 // Writes the index file to the disk and renames it into place.
 void PlaceRecordIndex(UnplacedRecordIndex& unplaced);
+// The offsets BuildRecordIndex finds, without writing an index file: what
+// an index file built from the data file as it stands now holds.
+void ScanRecordIndex(const std::string& dataFile, int32_t linesPerRecord,
+                     OneBasedVector<int64_t>& offsets, int32_t headerLines);
 
 // Fills offsets[1..] from the index file's lines (offsets.count() entries
 // afterwards); a number no data file can hold becomes -1.

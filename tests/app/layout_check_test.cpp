@@ -18,7 +18,17 @@ struct CheckCase {
   std::string data;  // "" for a check of the layout alone
   std::vector<std::string> expected;
   const char* dataName = "rec.dat";  // where data is written, below data/
+  const char* index = nullptr;        // the database's index file, below data/
 };
+
+// A dive: ten lines, the first its name.
+std::string Dive(const std::string& name) {
+  std::string lines = name + "\r\n";
+  for (int line = 2; line <= 10; ++line) lines += std::to_string(line) + "\r\n";
+  return lines;
+}
+const std::string kDiveLayout = "dives.dat\r\n10\r\n1\r\nx\r\n";
+const std::string kTwoDives = "2\r\n" + Dive("Moonsault") + Dive("Senton");
 
 const std::string kHeader = "rec.dat\r\n3\r\n1\r\n";
 
@@ -156,6 +166,25 @@ const CheckCase kCheckCases[] = {
      {"rec.fex:2: warning: L is 1, but dives.dat is the data file of the dives database, whose "
       "records the browser reads as 10 lines: line 1 or line 2 is another database's"},
      "dives.dat"},
+    // The index the browser would build: record 2 begins after the count
+    // line and record 1's 10 lines (3 + 11 + 8 * 3 + 4 bytes).
+    {"IndexThatFits", kDiveLayout, kTwoDives, {}, "dives.dat", " 3 \r\n 42 \r\n"},
+    {"IndexOfAnEarlierDataFile",
+     kDiveLayout,
+     kTwoDives,
+     {"rec.fex:1: warning: index file data/dives.idx does not fit data/dives.dat as it stands "
+      "(record 2 begins at byte 42, the index says 50): the browser reads the names where the "
+      "index says; delete data/dives.idx and the browser builds it again"},
+     "dives.dat",
+     " 3 \r\n 50 \r\n"},
+    {"IndexWithoutTheLastRecord",
+     kDiveLayout,
+     kTwoDives,
+     {"rec.fex:1: warning: index file data/dives.idx does not fit data/dives.dat as it stands "
+      "(1 entry for 2 records): the browser reads the names where the index says; delete "
+      "data/dives.idx and the browser builds it again"},
+     "dives.dat",
+     " 3 \r\n"},
 };
 
 class CheckCaseTest : public testing::TestWithParam<CheckCase> {};
@@ -165,6 +194,7 @@ TEST_P(CheckCaseTest, ReportsExactly) {
   const CheckCase& c = GetParam();
   WriteFileBytes("rec.fex", c.layout);
   if (!c.data.empty()) WriteFileBytes(std::string("data/") + c.dataName, c.data);
+  if (c.index != nullptr) WriteFileBytes("data/dives.idx", c.index);
   std::vector<std::string> found;
   for (const auto& diagnostic : CheckLayoutFile("rec.fex", c.data.empty() ? "" : "data/")) {
     found.push_back(DiagnosticText("rec.fex", diagnostic));
