@@ -252,15 +252,22 @@ TEST_F(AddedKeys, TheWheelTurnedOverABoxScrollsNothingBehindIt) {
   Open("w");
   terminal_.SendKey("Home");
   ASSERT_TRUE(HighlightIs("Barnaby Quill"));
-  auto moveTheMouse = [this] { terminal_.SendBytes("\x1b[<35;30;5M"); };
-  terminal_.SendText("s");
-  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
-  Wheel(true, 13, 30);
-  Wheel(true, 13, 30);
-  terminal_.SendKey("Escape");
-  ASSERT_TRUE(terminal_.WaitForNoText(kSearchPrompt)) << terminal_.Capture().All();
+  // Two notches over the search prompt, which Esc then closes; a mouse
+  // move afterwards is what would apply notches kept behind it.
+  auto turnTheWheelOverThePrompt = [this](const char* openKey) {
+    terminal_.SendText(openKey);
+    ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
+    Wheel(true, 13, 30);
+    Wheel(true, 13, 30);
+    terminal_.SendKey("Escape");
+    ASSERT_TRUE(terminal_.WaitForNoText(kSearchPrompt)) << terminal_.Capture().All();
+  };
+  auto moveTheMouse = [this] {
+    terminal_.SendBytes("\x1b[<35;30;5M");
+    Settle();
+  };
+  turnTheWheelOverThePrompt("s");
   moveTheMouse();
-  Settle();
   EXPECT_TRUE(ListShows(2, "Barnaby Quill", "Barnaby Quill"));
   terminal_.SendText("s");
   ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
@@ -271,19 +278,12 @@ TEST_F(AddedKeys, TheWheelTurnedOverABoxScrollsNothingBehindIt) {
   terminal_.SendKey("Enter");
   ASSERT_TRUE(terminal_.WaitForNoText("String not found !")) << terminal_.Capture().All();
   moveTheMouse();
-  Settle();
   EXPECT_TRUE(ListShows(2, "Barnaby Quill", "Barnaby Quill"));
   terminal_.SendKey("Escape");
   ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
   OpenViewer();
-  terminal_.SendText("/");
-  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt));
-  Wheel(true, 13, 30);
-  Wheel(true, 13, 30);
-  terminal_.SendKey("Escape");
-  ASSERT_TRUE(terminal_.WaitForNoText(kSearchPrompt)) << terminal_.Capture().All();
+  turnTheWheelOverThePrompt("/");
   moveTheMouse();
-  Settle();
   EXPECT_TRUE(ViewerAt("    1"));
   terminal_.SendText("q");
   QuitFromMainMenu();
