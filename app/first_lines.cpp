@@ -24,8 +24,8 @@ constexpr int64_t kNamePart = int64_t{1} << 20;
 
 [[noreturn]] void OffsetOutsideData(const std::string& indexFile, const std::string& dataFile,
                                     int32_t record, int64_t offset) {
-  const std::string where = offset < 0 ? " a negative offset, before the start of "
-                                       : " an offset past the end of ";
+  const std::string where =
+      offset < 0 ? " a negative offset, before the start of " : " an offset past the end of ";
   FatalErrorReport(kInputPastEnd, "index file " + indexFile + " gives record " +
                                       std::to_string(record) + where + dataFile + "; deleting " +
                                       indexFile + " rebuilds it");

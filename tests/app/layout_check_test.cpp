@@ -18,7 +18,7 @@ struct CheckCase {
   std::string data;  // "" for a check of the layout alone
   std::vector<std::string> expected;
   const char* dataName = "rec.dat";  // where data is written, below data/
-  const char* index = nullptr;        // the database's index file, below data/
+  const char* index = nullptr;       // the database's index file, below data/
 };
 
 // A dive: ten lines, the first its name.

@@ -114,20 +114,17 @@ TEST_P(StartUpFailure, ReportsTheCodeAndTheFileAfterGivingTheTerminalBack) {
   EXPECT_EQ(terminal.PaneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartUpFailure,
-                         ::testing::Values(StartFailure{"MissingFile", nullptr, DataDirectory::kThere,
-                                                        53, true, "No such file or directory"},
-                                           StartFailure{"MissingDataDirectory", nullptr,
-                                                        DataDirectory::kMissing, 76, true,
-                                                        "No such file or directory"},
-                                           StartFailure{"DataIsAFile", nullptr,
-                                                        DataDirectory::kAFile, 76, true,
-                                                        "Not a directory"},
-                                           StartFailure{"TwoNumbers", "500,800\r\n",
-                                                        DataDirectory::kThere, 62},
-                                           StartFailure{"EmptyFile", "", DataDirectory::kThere,
-                                                        62}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpFailure,
+    ::testing::Values(StartFailure{"MissingFile", nullptr, DataDirectory::kThere, 53, true,
+                                   "No such file or directory"},
+                      StartFailure{"MissingDataDirectory", nullptr, DataDirectory::kMissing, 76,
+                                   true, "No such file or directory"},
+                      StartFailure{"DataIsAFile", nullptr, DataDirectory::kAFile, 76, true,
+                                   "Not a directory"},
+                      StartFailure{"TwoNumbers", "500,800\r\n", DataDirectory::kThere, 62},
+                      StartFailure{"EmptyFile", "", DataDirectory::kThere, 62}),
+    CaseName());
 
 struct AcceptedTail {
   const char* name;

@@ -175,8 +175,8 @@ TEST(Suspend, CtrlZWithoutAnAlternateScreenLetsTheShellWriteBelowThePage) {
     if (screen.Row(row).find("Stopped") != std::string::npos) stoppedRow = row;
   }
   ASSERT_GT(titleRow, 0) << screen.All();
-  EXPECT_EQ(screen.Text(titleRow, 1, 80), std::string(26, ' ') + "VLX 7 - Database Browser 1.0" +
-                                              std::string(26, ' '))
+  EXPECT_EQ(screen.Text(titleRow, 1, 80),
+            std::string(26, ' ') + "VLX 7 - Database Browser 1.0" + std::string(26, ' '))
       << screen.All();
   EXPECT_GT(stoppedRow, titleRow) << screen.All();
   terminal.SendText("fg");

@@ -435,8 +435,7 @@ TEST(Vlxfex, ExportNamesEachRecordAsTheListDoes) {
   EXPECT_EQ(rows[1][1], " the Anvil");
   EXPECT_EQ(rows[2][1], " Double  ");
   ToolResult lines = RunVlxfex({"export", "--format", "jsonl", layout, data});
-  EXPECT_EQ(nlohmann::json::parse(lines.out.substr(0, lines.out.find('\n')))["name"],
-            " the Anvil");
+  EXPECT_EQ(nlohmann::json::parse(lines.out.substr(0, lines.out.find('\n')))["name"], " the Anvil");
 }
 
 TEST_F(ExportGame, ExportRefusesAMissingOrUnknownFormat) {
