@@ -300,6 +300,14 @@ void CheckDataFile(CheckRun& run, const std::string& dataPath) {
            "data file " + ShownPath(dataPath) + " cannot be read: " + std::strerror(errno));
     return;
   }
+  // A data file whose every line ends in LF alone (an archive unpacked or a
+  // checkout made for Linux) is one long line to the browser, which then
+  // lists empty names; a lone LF among CR LF lines may be part of a value.
+  const LayoutBytes bytes = ReadLayoutBytes(dataPath);
+  if (bytes.crLfLines == 0 && bytes.lfLines > 0) {
+    Report(run, 1, true, "data file " + dataPath + ": " + LineEndFault(bytes, dataPath));
+    return;
+  }
   TextFile data = OpenTextInput(dataPath);
   double count = 0;
   if (run.hasCountLine) {

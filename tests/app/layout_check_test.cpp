@@ -168,6 +168,13 @@ const CheckCase kCheckCases[] = {
      "dives.dat"},
     // The index the browser would build: record 2 begins after the count
     // line and record 1's 10 lines (3 + 11 + 8 * 3 + 4 bytes).
+    {"DataWithLinuxLineEnds",
+     kDiveLayout,
+     "2\nMoonsault\n2\n3\n",
+     {"rec.fex:1: error: data file data/dives.dat: its lines end in LF only, but the browser "
+      "needs CR LF; convert the file with \"unix2dos data/dives.dat\" or save it with DOS (CR "
+      "LF) line ends"},
+     "dives.dat"},
     {"IndexThatFits", kDiveLayout, kTwoDives, {}, "dives.dat", " 3 \r\n 42 \r\n"},
     {"IndexOfAnEarlierDataFile",
      kDiveLayout,
