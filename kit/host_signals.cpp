@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -25,7 +26,7 @@ struct TerminalRestore {
   char clearBytes[256];
   size_t clearLength = 0;
   char belowPageBytes[64];
-  size_t belowPageLength = 0;
+  volatile sig_atomic_t belowPageLength = 0;
 };
 
 TerminalRestore restore;
@@ -161,10 +162,18 @@ void SetTerminalRestore(int fd, const termios& saved, const RestoreBytes& bytes)
   // Half a clearing or moving sequence could leave the terminal in a state of its own.
   restore.clearLength = bytes.clear.size() <= sizeof restore.clearBytes ? bytes.clear.size() : 0;
   std::memcpy(restore.clearBytes, bytes.clear.data(), restore.clearLength);
-  restore.belowPageLength =
-      bytes.belowPage.size() <= sizeof restore.belowPageBytes ? bytes.belowPage.size() : 0;
-  std::memcpy(restore.belowPageBytes, bytes.belowPage.data(), restore.belowPageLength);
+  SetBelowPageRestore(bytes.belowPage);
   restore.armed = 1;
+}
+
+void SetBelowPageRestore(const std::string& belowPage) {
+  restore.belowPageLength = 0;
+  if (belowPage.size() > sizeof restore.belowPageBytes) return;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(restore.belowPageBytes, belowPage.data(), belowPage.size());
+  // The bytes are in place before a handler can see their length.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  restore.belowPageLength = static_cast<sig_atomic_t>(belowPage.size());
 }
 
 void ClearTerminalRestore() {
@@ -185,7 +194,7 @@ void RestoreTerminalNow(PageOnRestore page) {
   if (page == PageOnRestore::kClear) {
     WriteAll(restore.fd, restore.clearBytes, restore.clearLength);
   } else {
-    WriteAll(restore.fd, restore.belowPageBytes, restore.belowPageLength);
+    WriteAll(restore.fd, restore.belowPageBytes, static_cast<size_t>(restore.belowPageLength));
   }
   WriteAll(restore.fd, restore.bytes, restore.length);
   tcsetattr(restore.fd, TCSADRAIN, &restore.saved);

@@ -23,6 +23,9 @@ struct RestoreBytes {
   std::string belowPage;
 };
 void SetTerminalRestore(int fd, const termios& saved, const RestoreBytes& bytes);
+// New belowPage bytes (the terminal changed size); a signal meanwhile finds
+// either none or the whole of them.
+void SetBelowPageRestore(const std::string& belowPage);
 void ClearTerminalRestore();
 
 // Whether the page is blanked before the terminal is given back: it is when

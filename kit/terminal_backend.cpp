@@ -238,7 +238,7 @@ class TerminalPlatform : public Platform {
   void HandleSignals();
   void FitToTerminal();
   std::string PageClearBytes();
-  std::string BelowPageBytes();
+  std::string BelowPageBytes(int rows);
   bool HoldingInput();
   void ShowSizeNotice();
   void Paint();
@@ -339,16 +339,16 @@ void TerminalPlatform::OpenScreen() {
                 Capability("cnorm") + Capability("rmcup") + kAltKeysOff;
   resumeBytes_ = Capability("smcup") + Capability("civis") + modesOn_;
   clearBytes_ = PageClearBytes();
-  belowPageBytes_ = BelowPageBytes();
+  belowPageBytes_ = BelowPageBytes(LINES);
 }
 
 // Without an alternate screen the page stays on the terminal when the run
-// stops: the cursor goes to the last row (a row past the bottom is taken as
-// the last one) and a line on, so that the shell writes below the page.
-std::string TerminalPlatform::BelowPageBytes() {
+// stops: the cursor goes to the terminal's last row and a line on, so that
+// the shell writes below the page.
+std::string TerminalPlatform::BelowPageBytes(int rows) {
   std::string address = Capability("cup");
-  if (!Capability("rmcup").empty() || address.empty()) return "";
-  return std::string(tiparm(address.c_str(), 998, 0)) + "\r\n";
+  if (!Capability("rmcup").empty() || address.empty() || rows < 1) return "";
+  return std::string(tiparm(address.c_str(), rows - 1, 0)) + "\r\n";
 }
 
 // The page as Quit leaves it: blank in light grey on black, cursor home.
@@ -443,6 +443,10 @@ void TerminalPlatform::FitToTerminal() {
     columns_ = COLS;
   }
   if (rows_ != LINES || columns_ != COLS) resizeterm(rows_, columns_);
+  if (std::string below = BelowPageBytes(rows_); below != belowPageBytes_) {
+    belowPageBytes_ = below;
+    SetBelowPageRestore(belowPageBytes_);
+  }
   werase(stdscr);
   clearok(curscr, TRUE);
   fullRepaint_ = true;
