@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "app/database_files.h"
 #include "kit/dos_file.h"
@@ -18,6 +19,8 @@ namespace {
 // Bit lines put their value at this column, line block values at the other.
 constexpr int32_t kBitValueColumn = 60;
 constexpr int32_t kLabelValueColumn = 41;
+// What an editor's "UTF-8 with BOM" puts before the first line.
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
 
 // A whole number as the script writes it: no sign blank, no fraction.
 std::string WholeText(double value) {
@@ -252,7 +255,7 @@ LayoutBytes ReadLayoutBytes(const std::string& layoutPath) {
     bytes.append(block, static_cast<size_t>(got));
   CloseDosFile(file);
   bytes.resize(std::min(bytes.size(), bytes.find('\x1A')));
-  layout.byteOrderMark = bytes.rfind("\xEF\xBB\xBF", 0) == 0;
+  layout.byteOrderMark = StartsWith(bytes, kByteOrderMark);
   int32_t line = 1;
   for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1)) {
     if (at > 0 && bytes[at - 1] == '\r') {
@@ -312,8 +315,30 @@ TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout) {
   return file;
 }
 
+namespace {
+
+// The report of a data file that is not there names the layout that names
+// it, and what an editor of today may have put into that name.
+[[noreturn]] void DataFileMissing(int error, const std::string& dataPath,
+                                  const RecordLayout& layout, const std::string& layoutPath) {
+  std::string report = "cannot open " + ShownPath(dataPath) + ": " + std::strerror(error) +
+                       "; it is the data file that line 1 of " + layoutPath + " names";
+  const std::string& name = layout.dataFileName;
+  if (StartsWith(name, kByteOrderMark)) {
+    report += ": " + ByteOrderMarkFault();
+  } else if (!name.empty() && (name.back() == ' ' || name.front() == ' ')) {
+    report += ", blanks and all: remove the blanks around the name";
+  }
+  FatalErrorReport(ErrorCodeForErrno(error, HostPath(dataPath)), report);
+}
+
+}  // namespace
+
 TextFile OpenRecordData(const std::string& dataPath, const RecordLayout& layout,
-                        int32_t recordNumber) {
+                        const std::string& layoutPath, int32_t recordNumber) {
+  if (int error = DosPathMissing(dataPath); error != 0) {
+    DataFileMissing(error, dataPath, layout, layoutPath);
+  }
   TextFile data = OpenTextInput(dataPath);
   if (layout.hasCountLine) ReadTextNumber(data);
   int64_t skip = (static_cast<int64_t>(recordNumber) - 1) * layout.linesPerRecord;
@@ -378,7 +403,7 @@ RecordSource ReadRecordSource(const std::string& layoutPath, const std::string& 
   source.layoutPath = layoutPath;
   source.layoutFile = OpenLayoutFile(layoutPath, source.layout);
   std::string dataPath = dataDirectory + source.layout.dataFileName;
-  TextFile data = OpenRecordData(dataPath, source.layout, recordNumber);
+  TextFile data = OpenRecordData(dataPath, source.layout, layoutPath, recordNumber);
   source.values = ReadRecordValues(data, source.layout, dataPath, recordNumber);
   CloseTextFile(data);
   return source;

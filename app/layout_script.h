@@ -44,9 +44,10 @@ std::string ByteOrderMarkFault();
 TextFile OpenLayoutFile(const std::string& layoutPath, RecordLayout& layout);
 
 // Opens the data file and leaves it at the first line of the record; a data
-// file that ends before it ends the run with code 62.
+// file that ends before it ends the run with code 62, one that is not there
+// with 53 (or 76) and a report naming layoutPath, whose line 1 names it.
 TextFile OpenRecordData(const std::string& dataPath, const RecordLayout& layout,
-                        int32_t recordNumber);
+                        const std::string& layoutPath, int32_t recordNumber);
 // The next L lines of an open data file as values 1..L, each trimmed of blanks
 // at both ends; storedName, when given, gets the first line as it stands,
 // the record's name untrimmed.

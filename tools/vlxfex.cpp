@@ -151,7 +151,7 @@ void RenderAll(const std::string& layoutPath, const std::string& dataDirectory,
   CloseTextFile(layoutFile);
   if (layout.linesPerRecord < 1) throw UsageError{"--all needs records of at least one line"};
   std::string dataPath = dataDirectory + layout.dataFileName;
-  TextFile data = OpenRecordData(dataPath, layout, 1);
+  TextFile data = OpenRecordData(dataPath, layout, layoutPath, 1);
   for (int32_t record = 1; !AtTextEnd(data); ++record) {
     RecordSource source;
     source.layoutPath = layoutPath;

@@ -202,7 +202,15 @@ const FailureCase kFailureCases[] = {
      "a\r\n\x1A"
      "b\r\n",
      3, kInputPastEnd, "data\\rec.dat ends before record 3"},
-    {"MissingDataFile", "none.dat\r\n1\r\n0\r\nx\r\n", "", 1, kFileNotFound, "none.dat"},
+    {"MissingDataFile", "none.dat\r\n1\r\n0\r\nx\r\n", "", 1, kFileNotFound,
+     "cannot open data\\none.dat: No such file or directory; it is the data file that line 1 of "
+     "rec.fex names"},
+    // What an editor of today may add to the name: said, not just shown.
+    {"DataFileNameWithAByteOrderMark", "\xEF\xBB\xBFrec.dat\r\n1\r\n0\r\nx\r\n", "", 1,
+     kFileNotFound, "names: the file begins with a byte-order mark"},
+    {"DataFileNameWithBlanksAfterIt", "rec.dat  \r\n1\r\n0\r\nx\r\n", "", 1, kFileNotFound,
+     "cannot open \"data\\rec.dat  \": No such file or directory; it is the data file that line 1 "
+     "of rec.fex names, blanks and all: remove the blanks around the name"},
     {"MissingDataDirectory", "sub\\none.dat\r\n1\r\n0\r\nx\r\n", "", 1, kPathNotFound, "none.dat"},
     {"NegativeLinesPerRecord", "rec.dat\r\n-2\r\n0\r\nx\r\n", "a\r\n", 1, kIndexOutOfRange,
      "lines per record -2"},

@@ -187,7 +187,7 @@ void ExportRecords(const std::string& layoutPath, const std::string& dataDirecto
   PlanColumns(table, layoutPath, layout);
   WriteHeader(table);
   std::string dataPath = dataDirectory + layout.dataFileName;
-  TextFile data = OpenRecordData(dataPath, layout, 1);
+  TextFile data = OpenRecordData(dataPath, layout, layoutPath, 1);
   int32_t record = 0;
   while (layout.linesPerRecord > 0 && !AtTextEnd(data)) {
     ++record;
