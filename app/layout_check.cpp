@@ -107,7 +107,12 @@ bool CheckHeader(CheckRun& run) {
     Report(run, 0, true, "the file is empty; it needs a data file name, L, H and a script");
     return false;
   }
-  ReadTextLine(run.file);
+  const std::string dataFileName = ReadTextLine(run.file);
+  if (!dataFileName.empty() && (dataFileName.back() == ' ' || dataFileName.front() == ' ')) {
+    Report(run, 1, true,
+           "the data file name " + Quoted(dataFileName) + " has blanks around it, which the " +
+               "browser takes as part of the name: remove them");
+  }
   double lines = 0, flag = 0;
   bool whole = false;
   if (!ReadHeaderNumber(run, "lines per record (L)", "the number of lines per record (L)", lines,

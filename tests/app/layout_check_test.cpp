@@ -156,6 +156,11 @@ const CheckCase kCheckCases[] = {
       "without one, as \"5 - \"",
       "rec.fex:5: warning: line \"+2 - y\" is dropped: its number has a plus sign; write it "
       "without one"}},
+    {"BlanksAroundTheDataFileName",
+     "rec.dat  \r\n1\r\n0\r\nx\r\n",
+     "",
+     {"rec.fex:1: error: the data file name \"rec.dat  \" has blanks around it, which the browser "
+      "takes as part of the name: remove them"}},
     {"HeaderWord",
      "rec.dat\r\nthree\r\n1\r\nx\r\n",
      "",
