@@ -296,7 +296,23 @@ void CheckDatabase(CheckRun& run, const std::string& dataFileName) {
              " lines: line 1 or line 2 is another database's");
 }
 
-void CheckDataFile(CheckRun& run, const std::string& dataPath) {
+// The index file the browser keeps beside the data file the layout names,
+// "" when that is no database's data file.
+std::string IndexFileBeside(const std::string& dataDirectory, const std::string& dataFileName) {
+  RecordLayout layout;
+  layout.dataFileName = dataFileName;
+  const int32_t database = DatabaseOfLayout(layout);
+  if (database == 0) return "";
+  return dataDirectory + DatabaseTable(database).key + ".idx";
+}
+
+bool Exists(const std::string& path) {
+  return access(HostPath(path).c_str(), F_OK) == 0;
+}
+
+void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
+                   const std::string& dataFileName) {
+  const std::string dataPath = dataDirectory + dataFileName;
   // A data file that is not there is the layout's (or the directory's)
   // finding; one that is there but cannot be read ends the check as any
   // file that cannot be read does, with its cause.
@@ -310,7 +326,13 @@ void CheckDataFile(CheckRun& run, const std::string& dataPath) {
   // lists empty names; a lone LF among CR LF lines may be part of a value.
   const LayoutBytes bytes = ReadLayoutBytes(dataPath);
   if (bytes.crLfLines == 0 && bytes.lfLines > 0) {
-    Report(run, 1, true, "data file " + dataPath + ": " + LineEndFault(bytes, dataPath));
+    // A start on the file as it is has built its index from that one line.
+    const std::string indexPath = IndexFileBeside(dataDirectory, dataFileName);
+    const std::string andIndex =
+        !indexPath.empty() && Exists(indexPath)
+            ? "; then delete " + indexPath + ", which the browser built from the file as it is"
+            : "";
+    Report(run, 1, true, "data file " + dataPath + ": " + LineEndFault(bytes, dataPath) + andIndex);
     return;
   }
   TextFile data = OpenTextInput(dataPath);
@@ -345,19 +367,16 @@ void CheckDataFile(CheckRun& run, const std::string& dataPath) {
 // records out, or stops the start.
 void CheckIndexFile(CheckRun& run, const std::string& dataDirectory,
                     const std::string& dataFileName) {
+  const std::string indexPath = IndexFileBeside(dataDirectory, dataFileName);
+  const std::string dataPath = dataDirectory + dataFileName;
+  if (indexPath.empty() || !Exists(indexPath)) return;
+  if (!Exists(dataPath)) return;  // a finding of its own
   RecordLayout layout;
   layout.dataFileName = dataFileName;
-  const int32_t database = DatabaseOfLayout(layout);
-  if (database == 0) return;
-  const DatabaseFiles& files = DatabaseTable(database);
-  const std::string indexPath = dataDirectory + files.key + ".idx";
-  const std::string dataPath = dataDirectory + dataFileName;
-  if (access(HostPath(indexPath).c_str(), F_OK) != 0) return;
-  if (access(HostPath(dataPath).c_str(), F_OK) != 0) return;  // a finding of its own
   // As the browser builds it: the database's own L, after the count line.
   OneBasedVector<int64_t> indexed, present;
   LoadRecordIndex(indexPath, indexed);
-  ScanRecordIndex(dataPath, files.linesPerRecord, present, 1);
+  ScanRecordIndex(dataPath, DatabaseTable(DatabaseOfLayout(layout)).linesPerRecord, present, 1);
   std::string mismatch;
   for (int32_t k = 1; k <= std::min(indexed.count(), present.count()) && mismatch.empty(); ++k) {
     if (indexed[k] != present[k]) {
@@ -394,7 +413,7 @@ std::vector<LayoutDiagnostic> CheckLayoutFile(const std::string& layoutPath,
     std::string dataFileName = ReadTextLine(layout);
     CloseTextFile(layout);
     CheckDatabase(run, dataFileName);
-    CheckDataFile(run, dataDirectory + dataFileName);
+    CheckDataFile(run, dataDirectory, dataFileName);
     CheckIndexFile(run, dataDirectory, dataFileName);
   }
   return run.found;

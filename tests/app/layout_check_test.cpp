@@ -180,6 +180,15 @@ const CheckCase kCheckCases[] = {
       "needs CR LF; convert the file with \"unix2dos data/dives.dat\" or save it with DOS (CR "
       "LF) line ends"},
      "dives.dat"},
+    // The browser started on such a file built an index of no records.
+    {"DataWithLinuxLineEndsAndItsIndex",
+     kDiveLayout,
+     "2\nMoonsault\n2\n3\n",
+     {"rec.fex:1: error: data file data/dives.dat: its lines end in LF only, but the browser "
+      "needs CR LF; convert the file with \"unix2dos data/dives.dat\" or save it with DOS (CR "
+      "LF) line ends; then delete data/dives.idx, which the browser built from the file as it is"},
+     "dives.dat",
+     ""},
     {"IndexThatFits", kDiveLayout, kTwoDives, {}, "dives.dat", " 3 \r\n 42 \r\n"},
     {"IndexOfAnEarlierDataFile",
      kDiveLayout,
