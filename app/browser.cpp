@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/database_files.h"
+#include "app/layout_script.h"
 #include "app/name_lists.h"
 #include "app/record_view.h"
 #include "kit/additions.h"
@@ -85,6 +86,16 @@ void WriteTitleLine() {
   FatalErrorReport(ErrorCodeForErrno(error, hostPath), whatFailed + "\n" + kWhereToRun);
 }
 
+// A capacity, where the file ends before it: its line ends are the likely
+// reason (a game unpacked for Linux), said with the fix.
+double ReadCapacity(TextFile& file) {
+  if (AtTextEnd(file)) {
+    std::string cause = LineEndFault(ReadLayoutBytes(kCapacitiesFile), kCapacitiesFile);
+    if (!cause.empty()) FatalErrorReport(kInputPastEnd, std::string(kCapacitiesFile) + ": " + cause);
+  }
+  return ReadTextNumber(file);
+}
+
 void ReadRecordCapacities() {
   // A path that cannot be looked at for another reason is opened, and opening says why.
   if (int error = DosPathMissing(kCapacitiesFile); error != 0) {
@@ -92,7 +103,7 @@ void ReadRecordCapacities() {
   }
   TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
   std::array<int32_t, 3> capacities{};
-  for (int32_t& capacity : capacities) capacity = ToInt32(ReadTextNumber(file), kCapacitiesFile);
+  for (int32_t& capacity : capacities) capacity = ToInt32(ReadCapacity(file), kCapacitiesFile);
   CloseTextFile(file);
   SetRecordCapacities(capacities);
 }

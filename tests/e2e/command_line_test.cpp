@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailure{"DataIsAFile", nullptr, DataDirectory::kAFile, 76, true,
                                    "Not a directory"},
                       StartFailure{"TwoNumbers", "500,800\r\n", DataDirectory::kThere, 62},
+                      // One number to the browser, the one line end a LF alone.
+                      StartFailure{"LinuxLineEnds", "500\n800\n60\n", DataDirectory::kThere, 62,
+                                   false, "its lines end in LF only"},
                       StartFailure{"EmptyFile", "", DataDirectory::kThere, 62}),
     CaseName());
 
