@@ -217,8 +217,9 @@ int Export(const std::vector<std::string>& words) {
 int List(const std::vector<std::string>& words) {
   Arguments arguments = ParseArguments(words, "list");
   if (arguments.positional.size() != 2) throw UsageError{"list needs LAYOUT and DATADIR"};
+  std::string note;
   std::vector<NamedRecord> records = ListRecordNames(
-      arguments.positional[0], DirectoryPrefix(arguments.positional[1]), arguments.sorted);
+      arguments.positional[0], DirectoryPrefix(arguments.positional[1]), arguments.sorted, &note);
   bool terminal = ChooseOutputForm(arguments.raw, arguments.utf8) == OutputForm::kTerminal;
   std::string out;
   for (const NamedRecord& record : records) {
@@ -233,6 +234,9 @@ int List(const std::vector<std::string>& words) {
     }
   }
   WriteStandardOutput(out);
+  // What the list leaves out is said beside it, so that an empty list is
+  // never silent; the list itself is what the browser shows.
+  if (!note.empty()) std::cerr << VisibleLine("vlxfex: note: " + note) << "\n";
   return kSuccess;
 }
 

@@ -438,6 +438,40 @@ TEST(Vlxfex, ExportNamesEachRecordAsTheListDoes) {
   EXPECT_EQ(nlohmann::json::parse(lines.out.substr(0, lines.out.find('\n')))["name"], " the Anvil");
 }
 
+// A list that leaves records out says why beside it: the list itself is
+// what the browser shows, so it is still a success.
+TEST(Vlxfex, ListSaysWhyItLeavesRecordsOut) {
+  const struct {
+    const char* name;
+    const char* data;
+    const char* list;
+    const char* note;
+  } cases[] = {
+      {"cut short", "2\r\nthe Chair\r\n1\r\n2\r\nx\r\nRope\r\n3\r\n", "1\tChair\n",
+       "vlxfex: note: DATA/objects.dat ends inside record 2, after 2 of its 4 lines; the browser "
+       "lists whole records only\n"},
+      {"LF line ends", "2\nthe Chair\n1\n2\nx\nRope\n3\n4\ny\n", "",
+       "vlxfex: note: DATA/objects.dat: its lines end in LF only, but the browser needs CR LF"},
+      {"whole", "1\r\nthe Chair\r\n1\r\n2\r\nx\r\n", "1\tChair\n", ""},
+  };
+  for (const auto& c : cases) {
+    TempWorkDir dir;
+    WriteFileBytes(dir.path() / "data" / "objects.dat", c.data);
+    WriteFileBytes(dir.path() / "objects.fex", kFieldsLayout);
+    const std::string data = (dir.path() / "data").string();
+    ToolResult list = RunVlxfex({"list", (dir.path() / "objects.fex").string(), data});
+    EXPECT_EQ(list.status, 0) << c.name;
+    EXPECT_EQ(list.out, c.list) << c.name;
+    std::string err = list.err;
+    for (size_t at; (at = err.find(data)) != std::string::npos;) err.replace(at, data.size(), "DATA");
+    if (*c.note == '\0') {
+      EXPECT_EQ(err, "") << c.name;
+    } else {
+      EXPECT_EQ(err.rfind(c.note, 0), 0u) << c.name << ": " << err;
+    }
+  }
+}
+
 TEST_F(ExportGame, ExportRefusesAMissingOrUnknownFormat) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"export", Path("fields.fex"), Path("data")},

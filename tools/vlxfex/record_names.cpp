@@ -23,10 +23,24 @@ struct StoredName {
   std::string listed;
 };
 
+// What the list leaves out when the data file ends inside a record: the
+// reason a user can act on.
+std::string IncompleteRecordNote(const std::string& dataPath, int32_t record, int32_t lines,
+                                 const RecordLayout& layout) {
+  const LayoutBytes bytes = ReadLayoutBytes(dataPath);
+  if (bytes.crLfLines == 0 && bytes.lfLines > 0) {
+    return dataPath + ": " + LineEndFault(bytes, dataPath) +
+           " (the browser reads it as one line and lists no record of it)";
+  }
+  return dataPath + " ends inside record " + std::to_string(record) + ", after " +
+         std::to_string(lines) + " of its " + std::to_string(layout.linesPerRecord) +
+         " lines; the browser lists whole records only";
+}
+
 // The name of record k at [k].
 OneBasedVector<StoredName> ReadNames(const std::string& layoutPath,
                                      const std::string& dataDirectory, int32_t& database,
-                                     int32_t& countLine) {
+                                     int32_t& countLine, std::string* note = nullptr) {
   RecordLayout layout;
   TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
   CloseTextFile(layoutFile);
@@ -44,7 +58,11 @@ OneBasedVector<StoredName> ReadNames(const std::string& layoutPath,
     name.stored = ReadTextLine(data);
     int32_t line = 2;
     for (; line <= layout.linesPerRecord && !AtTextEnd(data); ++line) ReadTextLine(data);
-    if (line <= layout.linesPerRecord) break;  // an incomplete record is no record
+    if (line <= layout.linesPerRecord) {  // an incomplete record is no record
+      if (note != nullptr)
+        *note = IncompleteRecordNote(dataPath, names.count() + 1, line - 1, layout);
+      break;
+    }
     name.listed = ListedName(database, name.stored);
     names.push_back(std::move(name));
   }
@@ -68,9 +86,11 @@ int32_t ConfiguredCapacity(const std::string& dataDirectory, int32_t database) {
 }  // namespace
 
 std::vector<NamedRecord> ListRecordNames(const std::string& layoutPath,
-                                         const std::string& dataDirectory, bool sorted) {
+                                         const std::string& dataDirectory, bool sorted,
+                                         std::string* note) {
   int32_t database = 0, countLine = -1;
-  OneBasedVector<StoredName> names = ReadNames(layoutPath, dataDirectory, database, countLine);
+  OneBasedVector<StoredName> names =
+      ReadNames(layoutPath, dataDirectory, database, countLine, note);
   int32_t listed = names.count();
   // The browser lists as many records as the count line says, when fewer
   // are present than that.

@@ -13,9 +13,13 @@ struct NamedRecord {
 };
 
 // Every record of the layout's data file, in record order, or in the order
-// of the browser's pick list when sorted.
+// of the browser's pick list when sorted. note, when given, gets what the
+// list leaves out and why, "" for nothing: the data file ends inside a
+// record (the browser lists whole records only), or its lines end in LF
+// alone (it is one line to the browser).
 std::vector<NamedRecord> ListRecordNames(const std::string& layoutPath,
-                                         const std::string& dataDirectory, bool sorted);
+                                         const std::string& dataDirectory, bool sorted,
+                                         std::string* note = nullptr);
 
 // The first record whose stored or listed name is name, then the same with
 // name taken as UTF-8 and converted to code page 437, then both again with
