@@ -261,8 +261,10 @@ bool CheckBytes(CheckRun& run) {
     start = end + (bytes.bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     if (LooksLikeUtf8(text)) {
       Report(run, line, false,
+             // TRANSLIT: a character the code page lacks (a dash, a curly
+             // quote) becomes a look-alike instead of stopping the conversion.
              "the line looks like UTF-8; the browser shows code page 437: convert the file with "
-             "\"iconv -f UTF-8 -t CP437 " +
+             "\"iconv -f UTF-8 -t CP437//TRANSLIT " +
                  ShellWord(run.layoutPath) + "\" into a new file");
     }
     for (char c : text) {

@@ -136,7 +136,7 @@ const CheckCase kCheckCases[] = {
                "e\r\n",
      "",
      {"rec.fex:4: warning: the line looks like UTF-8; the browser shows code page 437: convert "
-      "the file with \"iconv -f UTF-8 -t CP437 rec.fex\" into a new file"}},
+      "the file with \"iconv -f UTF-8 -t CP437//TRANSLIT rec.fex\" into a new file"}},
     {"ControlCode",
      kHeader + "x\x1B]0;t\x07\r\n\ty\f\r\n",
      "",
