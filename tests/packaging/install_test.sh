@@ -42,6 +42,12 @@ code=$?
 grep -q "cd GAME && vlxbrowse plugins 1" "$empty/report" || fail "no hint in: $(cat "$empty/report")"
 rm -rf "$empty"
 
+# The pages name the sample and the reference where this install put them.
+for page in vlxbrowse vlxfex; do
+  text=$(zcat "$prefix/share/man/man1/$page.1.gz")
+  grep -q "$prefix/share/vlxbrowse/sample" <<< "$text" || fail "$page.1 does not name the installed sample"
+  ! grep -q "/usr/share/" <<< "$text" || fail "$page.1 names /usr/share/ under the prefix $prefix"
+done
 for page in "$prefix"/share/man/man1/*.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 > /dev/null)
   [ -z "$warnings" ] || fail "man -l $page: $warnings"
