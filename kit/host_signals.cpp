@@ -88,11 +88,30 @@ void OnEndingSignal(int signalNumber) {
 // signal is unblocked before it is raised, so the process ends inside raise
 // instead of after the handler returns: the loading threads get no time to
 // create another temporary file once the files are deleted.
+// A signal a thread raised on itself (raise, or abort when the C library
+// gives up): that thread does not go on once the handler returns, since
+// abort raises the signal again with the default action.
+bool RaisedByThisThread(const siginfo_t* info) {
+  return info != nullptr && info->si_code == SI_TKILL && info->si_pid == ::getpid();
+}
+
+// Waits, a while, for the main thread to end the run; async-signal-safe.
+void WaitForTheMainThreadToEndTheRun() {
+  const timespec step{0, 10 * 1000 * 1000};
+  for (int i = 0; i < 200; ++i) nanosleep(&step, nullptr);
+}
+
 void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
   // A fault is handled by the thread that made it; only a crash signal sent
-  // by someone (kill, raise) may go to the main thread.
+  // by someone (kill, raise) may go to the main thread. A thread that
+  // raised one on itself waits for the main thread to end the run, which
+  // would otherwise end before the terminal is given back; if the main
+  // thread never does, the thread cleans up itself.
   bool sent = info == nullptr || info->si_code <= 0;
-  if (sent && PassedToMainThread(signalNumber)) return;
+  if (sent && PassedToMainThread(signalNumber)) {
+    if (!RaisedByThisThread(info)) return;
+    WaitForTheMainThreadToEndTheRun();
+  }
   RestoreTerminalNow(PageOnRestore::kClear);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;

@@ -77,6 +77,23 @@ TEST_F(HostSignals, CrashCleansUpAndDiesOfTheSameSignal) {
   }
 }
 
+// Runs in the death test's child: a loading thread aborts (as the C library
+// does when it cannot go on) while the main thread waits for input.
+void AbortOnAnotherThread(int resetFd) {
+  termios settings{};
+  SetTerminalRestore(resetFd, settings, {.reset = kReset, .clear = kClear, .belowPage = ""});
+  RegisterTemporaryFile("browse.t!2");
+  InstallHostSignals();
+  std::thread([] { std::abort(); }).detach();
+  for (;;) pause();
+}
+
+TEST_F(HostSignals, AnAbortOnAnotherThreadStillGivesTheTerminalBack) {
+  EXPECT_EXIT(AbortOnAnotherThread(pipe_[1]), testing::KilledBySignal(SIGABRT), "");
+  EXPECT_EQ(ReadAvailable(pipe_[0]), kClear + kReset);
+  EXPECT_FALSE(std::filesystem::exists("browse.t!2"));
+}
+
 // Past the file size limit a write fails with EFBIG, which the file layer
 // reports; the signal that comes with it does not end the run.
 TEST_F(HostSignals, WritePastTheSizeLimitFailsAsAWrite) {
