@@ -13,6 +13,13 @@ namespace {
 constexpr int kMapThreshold = 32 << 20;  // the largest the library accepts
 constexpr int kTrimThreshold = 256 << 20;
 constexpr int kGrowthStep = 4 << 20;
+// The library gives threads arenas of their own, each reserving 64 MiB of
+// address space, up to eight for every processor: a start on fifteen
+// processors reserved a gigabyte, and under an address-space limit (ulimit
+// -v) of a few hundred MiB it failed at random, in an allocation or in the
+// library itself. The threads allocate little (their buffers are reserved
+// once), so a few arenas keep them from waiting on one another.
+constexpr int kArenas = 4;
 
 }  // namespace
 
@@ -21,5 +28,6 @@ void KeepLargeBlocksInHeap() {
   mallopt(M_MMAP_THRESHOLD, kMapThreshold);
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   mallopt(M_TOP_PAD, kGrowthStep);
+  mallopt(M_ARENA_MAX, kArenas);
 #endif
 }

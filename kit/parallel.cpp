@@ -4,6 +4,7 @@
 // run before the first failure in task order is raised on the waiting thread.
 #include "kit/parallel.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -99,6 +98,35 @@ void HelpWithJobs() {
   }
 }
 
+// A helper's stack: its work (reading, sorting) goes a few calls deep and
+// keeps nothing large on the stack, and every thread's stack is address
+// space reserved for the whole run. Under AddressSanitizer, whose frames are
+// larger, the threads keep the host's default.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kHelperStack = 0;
+#else
+constexpr size_t kHelperStack = size_t{2} << 20;
+#endif
+
+// A detached thread that helps with jobs; false when the host will not make
+// one (no thread, or no memory for its stack or its state).
+bool StartHelperThread() {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  bool made = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0 &&
+              (kHelperStack == 0 || pthread_attr_setstacksize(&attributes, kHelperStack) == 0);
+  pthread_t thread;
+  made = made && pthread_create(
+                     &thread, &attributes,
+                     [](void*) -> void* {
+                       HelpWithJobs();
+                       return nullptr;
+                     },
+                     nullptr) == 0;
+  pthread_attr_destroy(&attributes);
+  return made;
+}
+
 // Starts threads while the helpers asked for outnumber the idle ones; a
 // thread the host will not create (no thread, or no memory for its stack or
 // its state) leaves the work to those that exist and to the owners. Called
@@ -107,13 +135,7 @@ void StartHelpersAsked(Helpers& h) {
   size_t asked = 0;
   for (const std::shared_ptr<Job>& job : h.jobs) asked += job->wanted;
   while (h.idle < asked && h.threads < MostHelpers() && !threadsRefused) {
-    try {
-      std::thread(HelpWithJobs).detach();
-    } catch (const std::system_error&) {
-      return;
-    } catch (const std::bad_alloc&) {
-      return;
-    }
+    if (!StartHelperThread()) return;
     ++h.threads;
     ++h.idle;  // counted at once, so that one shortfall starts one thread
   }

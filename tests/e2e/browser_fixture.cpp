@@ -1,11 +1,32 @@
-// The shared steps of the end-to-end tests: the sample game copied, the
-// browser started on it, its files noted, and the way out of the main menu.
+// The shared steps of the end-to-end tests: the sample game copied or a
+// large one made, the browser started on it, its files noted, and the way out of the main menu.
 #include "e2e/browser_fixture.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
 void CopySampleGame(const fs::path& game) {
   fs::copy(SampleDirectory(), game, fs::copy_options::recursive);
+}
+
+bool GenerateGame(const fs::path& game, const std::string& scale) {
+  std::vector<std::string> args = {std::string(VLX_BINARY_DIR) + "/bench/generate_game",
+                                   game.string(), scale, "7"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void StartBrowser(TmuxTerminal& terminal, const fs::path& game) {

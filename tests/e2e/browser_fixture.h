@@ -20,6 +20,9 @@ inline constexpr const char* kViewerHelp =
 
 // The bundled sample game, copied with its folders into game.
 void CopySampleGame(const std::filesystem::path& game);
+// A game made by the benchmarks' generator at scale (1.0: every database at
+// the record limit, about 61 MB), with realistic names; false if it failed.
+bool GenerateGame(const std::filesystem::path& game, const std::string& scale);
 // Starts the browser on game with the command tail "plugins 1".
 void StartBrowser(TmuxTerminal& terminal, const std::filesystem::path& game);
 // The data and layout files of game by "folder/name", with their bytes.

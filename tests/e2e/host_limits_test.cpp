@@ -59,4 +59,25 @@ TEST_P(HostLimits, EndWithTheReportOfTheFailureNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostLimits, ::testing::ValuesIn(kLimits), CaseName());
 
+// A full-scale start needs some 25 MiB, but its threads' stacks and
+// allocator arenas are address space (it once reserved a gigabyte on fifteen
+// processors): under an address-space limit of a few hundred MiB every start
+// reaches the main menu, cold (the indexes built) and warm, not just the
+// lucky ones.
+TEST(AddressSpaceLimit, AFullScaleStartReachesTheMainMenuEveryTime) {
+  if (kSanitizerBuild) GTEST_SKIP() << "the sanitizers' shadow memory needs terabytes of it";
+  TempWorkDir scratch;
+  const std::filesystem::path game = scratch.path() / "game";
+  ASSERT_TRUE(GenerateGame(game, "1.0")) << "the game generator failed";
+  for (int start = 1; start <= 5; ++start) {
+    TmuxTerminal terminal;
+    std::string command = "ulimit -v 300000 && exec '" + BrowserPath() + "' plugins 1";
+    terminal.Start(game, "bash", {"-c", command});
+    ASSERT_TRUE(terminal.WaitForText(kQuestion))
+        << "start " << start << ": " << terminal.StandardError() << terminal.Capture().All();
+    terminal.SendText("q");
+    EXPECT_EQ(terminal.WaitExit(), 0);
+  }
+}
+
 }  // namespace

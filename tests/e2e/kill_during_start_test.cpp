@@ -3,16 +3,12 @@
 // the same names as a start from scratch.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <random>
 #include <thread>
 
 #include "e2e/browser_fixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,17 +22,6 @@ constexpr unsigned kSeed = 20240917;
 // The largest game: every database at the record limit, so a cold start
 // takes long enough for kills to land while the indexes are written.
 constexpr const char* kScale = "1.0";
-
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 fs::path IndexFile(const fs::path& game, const char* key) {
   return game / "data" / (std::string(key) + ".idx");
@@ -73,10 +58,7 @@ std::vector<std::string> FirstPages(TmuxTerminal& terminal) {
 TEST(KillDuringStart, NeverLeavesAnIndexFileThatShowsWrongNames) {
   TempWorkDir scratch;
   fs::path game = scratch.path() / "game";
-  ASSERT_EQ(RunProgram(
-                {std::string(VLX_BINARY_DIR) + "/bench/generate_game", game.string(), kScale, "7"}),
-            0)
-      << "the game generator did not run";
+  ASSERT_TRUE(GenerateGame(game, kScale)) << "the game generator did not run";
   std::map<std::string, std::string> data = SnapshotFiles(game / "data");
 
   // A start from scratch: the complete index files, the lists they give,

@@ -5,8 +5,6 @@
 // gets a page cleared as Quit leaves it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,8 +13,6 @@
 
 #include "e2e/browser_fixture.h"
 #include "support/case_name.h"
-
-extern char** environ;
 
 namespace {
 
@@ -219,16 +215,7 @@ std::string SignalDispositions(int pid) {
 constexpr int kStartAttempts = 5;
 
 void GenerateLargeGame(const fs::path& game) {
-  std::string generator = std::string(VLX_BINARY_DIR) + "/bench/generate_game";
-  std::vector<std::string> args = {generator, game.string(), "1.0", "7"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the game generator failed";
+  ASSERT_TRUE(GenerateGame(game, "1.0")) << "the game generator failed";
 }
 
 class SignalsDuringStart : public ::testing::TestWithParam<EndingSignal> {};

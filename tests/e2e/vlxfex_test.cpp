@@ -463,7 +463,8 @@ TEST(Vlxfex, ListSaysWhyItLeavesRecordsOut) {
     EXPECT_EQ(list.status, 0) << c.name;
     EXPECT_EQ(list.out, c.list) << c.name;
     std::string err = list.err;
-    for (size_t at; (at = err.find(data)) != std::string::npos;) err.replace(at, data.size(), "DATA");
+    for (size_t at; (at = err.find(data)) != std::string::npos;)
+      err.replace(at, data.size(), "DATA");
     if (*c.note == '\0') {
       EXPECT_EQ(err, "") << c.name;
     } else {
