@@ -201,7 +201,11 @@ void SearchAgain(ViewerState& v) {
     }
     if (hit < 0) {
       Beep();
-      hit = FindFoldedText(v.scan, 0, LineOffset(v.index, v.topLine), needle);
+      // Round again up to the last hit, or the top line when that is
+      // further: a hit in the last page leaves the top line above it, and
+      // hits between the two would never be found again.
+      const int32_t end = std::max(v.topLine, std::min(v.lastHitLine, v.lineCount));
+      hit = FindFoldedText(v.scan, 0, LineOffset(v.index, end), needle);
     }
   }
   if (hit < 0) {

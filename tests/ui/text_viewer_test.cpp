@@ -417,6 +417,24 @@ TEST_F(TextViewerTest, SearchAgainAfterAHitOnTheLastLine) {
   EXPECT_EQ(platform->beeps, 1);
 }
 
+// Two hits within the last page: search again goes round from one to the
+// other and back, though the view stays on that page's top line.
+TEST_F(TextViewerTest, SearchAgainFindsEveryHitOfTheLastPage) {
+  std::string text = NumberedText(100);
+  text.replace(text.find("Line 090"), 8, "Mark 090");
+  text.replace(text.find("Line 095"), 8, "Mark 095");
+  std::vector<std::string> keys = Search("mark");
+  keys.emplace_back("n");
+  keys.emplace_back("n");
+  auto pages = View(text, keys);
+  size_t n = pages.size();
+  EXPECT_EQ(CountMatchCells(pages[n - 3], 13), 4);  // line 90 on the last page's row 12
+  EXPECT_EQ(CountMatchCells(pages[n - 2], 18), 4);
+  EXPECT_FALSE(PageShows(pages[n - 1], "Not found !"));
+  EXPECT_EQ(CountMatchCells(pages[n - 1], 13), 4);
+  EXPECT_EQ(platform->beeps, 1);
+}
+
 TEST_F(TextViewerTest, EmptyTextStaysPut) {
   std::vector<std::string> keys{Key(Scan::kPgUp),
                                 Key(Scan::kPgDn),
