@@ -166,8 +166,38 @@ void CheckLineBlock(CheckRun& run, int32_t blockLine) {
   }
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A bit line an editor of today may have put off by a column: the browser
+// knows a bit line only by a "*" as its 4th character, and reads the bit
+// number from the 10th on (the range from the 11th), so such a line shows
+// no value, or another bit's.
+void CheckBitLineColumns(CheckRun& run, const std::string& body, const BitLine& bitLine,
+                         int32_t line) {
+  const size_t star = body.find_first_not_of(' ');
+  if (bitLine.kind == BodyLineKind::kPlain && star != std::string::npos && body[star] == '*' &&
+      body.compare(star, 5, "* bit") == 0) {
+    Report(run, line, false,
+           "line " + Quoted(body) + " is shown as text, not as a bit line: its \"*\" must be " +
+               "the 4th character, after three blanks (a TAB counts as up to 8)");
+  } else if (bitLine.kind == BodyLineKind::kSingleBit && MidText(body, 6, 3) == "bit" &&
+             body.size() >= 9 && IsDigit(body[8])) {
+    Report(run, line, false,
+           "line " + Quoted(body) + " shows bit " + TrimLeftBlanks(NumberToText(bitLine.first)) +
+               ": the browser reads the bit number from the 10th character on; write it " +
+               "as \"* bit  " + std::string(1, body[8]) + "\"");
+  } else if (bitLine.kind == BodyLineKind::kBitRange && body.size() >= 10 && IsDigit(body[9])) {
+    Report(run, line, false,
+           "line " + Quoted(body) + " shows another range than meant: the browser reads " +
+               "the range from the 11th character on; put a blank after \"bits\"");
+  }
+}
+
 void CheckBodyLine(CheckRun& run, const std::string& body, int32_t line) {
   BitLine bitLine = ParseBodyLine(body);
+  CheckBitLineColumns(run, body, bitLine, line);
   if (bitLine.kind == BodyLineKind::kTooShort) {
     Report(run, line, true, ShortBodyLineFault(body));
   } else if (bitLine.kind == BodyLineKind::kBitRange && !bitLine.hasDash) {

@@ -161,6 +161,19 @@ const CheckCase kCheckCases[] = {
      "",
      {"rec.fex:1: error: the data file name \"rec.dat  \" has blanks around it, which the browser "
       "takes as part of the name: remove them"}},
+    // A bit line off by a column: no value shown, or another bit's.
+    {"BitLinesOffByAColumn",
+     kHeader + "1 - Flags\r\n\t* bit  0 Under\r\n   * bit1 In\r\n    * bit  2 By\r\n"
+               "   * bits2-5 Size\r\n   * bit  3 Fine\r\n",
+     "",
+     {"rec.fex:5: warning: line \"        * bit  0 Under\" is shown as text, not as a bit line: "
+      "its \"*\" must be the 4th character, after three blanks (a TAB counts as up to 8)",
+      "rec.fex:6: warning: line \"   * bit1 In\" shows bit 0: the browser reads the bit number "
+      "from the 10th character on; write it as \"* bit  1\"",
+      "rec.fex:7: warning: line \"    * bit  2 By\" is shown as text, not as a bit line: its "
+      "\"*\" must be the 4th character, after three blanks (a TAB counts as up to 8)",
+      "rec.fex:8: warning: line \"   * bits2-5 Size\" shows another range than meant: the "
+      "browser reads the range from the 11th character on; put a blank after \"bits\""}},
     {"HeaderWord",
      "rec.dat\r\nthree\r\n1\r\nx\r\n",
      "",
