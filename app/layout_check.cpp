@@ -381,6 +381,21 @@ void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
   if (!run.linesKnown) return;
   int64_t lines = SkipTextLines(dataPath, offset, std::numeric_limits<int64_t>::max());
   int64_t records = lines / run.linesPerRecord;
+  // One line more than whole records, the first a count of them: the file
+  // has a count line that H = 0 makes the first line of record 1.
+  if (!run.hasCountLine && lines % run.linesPerRecord == 1) {
+    TextFile first = OpenTextInput(dataPath);
+    const std::string firstLine = ReadTextLine(first);
+    CloseTextFile(first);
+    const int64_t whole = (lines - 1) / run.linesPerRecord;
+    if (TrimBlanks(firstLine) == std::to_string(whole)) {
+      Report(run, run.flagLine, true,
+             "H is 0, but the first line of data file " + dataPath + " counts its " +
+                 std::to_string(whole) + " records: H must be 1, or every value is read one " +
+                 "line off");
+      return;
+    }
+  }
   if (lines % run.linesPerRecord != 0) {
     Report(run, run.linesLine, true,
            "data file " + dataPath + " holds " + std::to_string(lines) + " record lines, not a " +

@@ -174,6 +174,12 @@ const CheckCase kCheckCases[] = {
       "\"*\" must be the 4th character, after three blanks (a TAB counts as up to 8)",
       "rec.fex:8: warning: line \"   * bits2-5 Size\" shows another range than meant: the "
       "browser reads the range from the 11th character on; put a blank after \"bits\""}},
+    {"CountLineReadAsARecordLine",
+     "dives.dat\r\n10\r\n0\r\nx\r\n",
+     kTwoDives,
+     {"rec.fex:3: error: H is 0, but the first line of data file data/dives.dat counts its 2 "
+      "records: H must be 1, or every value is read one line off"},
+     "dives.dat"},
     {"HeaderWord",
      "rec.dat\r\nthree\r\n1\r\nx\r\n",
      "",
