@@ -279,6 +279,16 @@ bool LooksLikeUtf8(const std::string& line) {
 // False when the line ends leave nothing else worth checking.
 bool CheckBytes(CheckRun& run) {
   LayoutBytes bytes = ReadLayoutBytes(run.layoutPath);
+  // UTF-16 (what an editor on Windows calls "Unicode") puts a zero byte
+  // beside every character, the line ends' too: neither its line ends nor
+  // its text can be read as the browser reads them.
+  if (bytes.bytes.rfind("\xFF\xFE", 0) == 0 || bytes.bytes.rfind("\xFE\xFF", 0) == 0) {
+    Report(run, 1, true,
+           "the file is UTF-16 text, two bytes a character; the browser reads one: convert it "
+           "with \"iconv -f UTF-16 -t CP437//TRANSLIT " +
+               ShellWord(run.layoutPath) + "\" into a new file");
+    return false;
+  }
   if (bytes.byteOrderMark) Report(run, 1, true, ByteOrderMarkFault());
   std::string lineEnds = LineEndFault(bytes, run.layoutPath);
   if (!lineEnds.empty()) Report(run, bytes.crLfLines == 0 ? 1 : bytes.firstLfLine, true, lineEnds);

@@ -180,6 +180,11 @@ const CheckCase kCheckCases[] = {
      {"rec.fex:3: error: H is 0, but the first line of data file data/dives.dat counts its 2 "
       "records: H must be 1, or every value is read one line off"},
      "dives.dat"},
+    {"Utf16",
+     std::string("\xFF\xFEr\0e\0c\0.\0d\0a\0t\0\r\0\n\0", 20),
+     "",
+     {"rec.fex:1: error: the file is UTF-16 text, two bytes a character; the browser reads one: "
+      "convert it with \"iconv -f UTF-16 -t CP437//TRANSLIT rec.fex\" into a new file"}},
     {"HeaderWord",
      "rec.dat\r\nthree\r\n1\r\nx\r\n",
      "",

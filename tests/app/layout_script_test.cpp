@@ -208,6 +208,8 @@ const FailureCase kFailureCases[] = {
     // What an editor of today may add to the name: said, not just shown.
     {"DataFileNameWithAByteOrderMark", "\xEF\xBB\xBFrec.dat\r\n1\r\n0\r\nx\r\n", "", 1,
      kFileNotFound, "names: the file begins with a byte-order mark"},
+    {"LayoutInUtf16", std::string("\xFF\xFEr\0e\0c\0\r\0\n\0", 12) + "1\r\n0\r\nx\r\n", "", 1,
+     kFileNotFound, "names: the layout is UTF-16 text"},
     {"DataFileNameWithBlanksAfterIt", "rec.dat  \r\n1\r\n0\r\nx\r\n", "", 1, kFileNotFound,
      "cannot open \"data\\rec.dat  \": No such file or directory; it is the data file that line 1 "
      "of rec.fex names, blanks and all: remove the blanks around the name"},
