@@ -211,6 +211,7 @@ void CheckFieldBlock(CheckRun& run, double fieldNumber, int32_t blockLine) {
   if (run.linesKnown && !(fieldNumber >= 1 && fieldNumber <= run.linesPerRecord)) {
     Report(run, blockLine, true, FieldNumberFault(fieldNumber, run.linesPerRecord));
   }
+  int32_t blanksOnly = 0;  // the last line that looks empty but is not
   while (!AtTextEnd(run.file)) {
     int32_t line = run.nextLine;
     std::string body = ExpandTabs(NextLine(run));
@@ -219,12 +220,17 @@ void CheckFieldBlock(CheckRun& run, double fieldNumber, int32_t blockLine) {
     if (ClassifyScriptLine(body, bodyField) == ScriptLineKind::kFieldBlock) {
       // Only an empty line ends a block, so this heading is shown as text.
       std::string inner = TrimLeftBlanks(NumberToText(bodyField));
+      const std::string remedy =
+          blanksOnly == line - 1
+              ? "line " + std::to_string(blanksOnly) + " looks empty but holds blanks or a TAB, " +
+                    "which do not end a block: make it empty"
+              : "put an empty line before " + Quoted(body);
       Report(run, line, false,
              "field " + inner + " is shown as text of field " +
-                 TrimLeftBlanks(NumberToText(fieldNumber)) +
-                 "'s block, not as a field: put an empty line before " + Quoted(body));
+                 TrimLeftBlanks(NumberToText(fieldNumber)) + "'s block, not as a field: " + remedy);
       continue;
     }
+    if (body.find_first_not_of(' ') == std::string::npos) blanksOnly = line;
     CheckBodyLine(run, body, line);
   }
 }

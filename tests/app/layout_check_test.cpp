@@ -185,6 +185,11 @@ const CheckCase kCheckCases[] = {
      "",
      {"rec.fex:1: error: the file is UTF-16 text, two bytes a character; the browser reads one: "
       "convert it with \"iconv -f UTF-16 -t CP437//TRANSLIT rec.fex\" into a new file"}},
+    {"BlockEndedByALineOfATab",
+     kHeader + "1 - A\r\n\t\r\n2 - B\r\n",
+     "",
+     {"rec.fex:6: warning: field 2 is shown as text of field 1's block, not as a field: line 5 "
+      "looks empty but holds blanks or a TAB, which do not end a block: make it empty"}},
     {"HeaderWord",
      "rec.dat\r\nthree\r\n1\r\nx\r\n",
      "",
