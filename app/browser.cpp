@@ -91,7 +91,8 @@ void WriteTitleLine() {
 double ReadCapacity(TextFile& file) {
   if (AtTextEnd(file)) {
     std::string cause = LineEndFault(ReadLayoutBytes(kCapacitiesFile), kCapacitiesFile);
-    if (!cause.empty()) FatalErrorReport(kInputPastEnd, std::string(kCapacitiesFile) + ": " + cause);
+    if (!cause.empty())
+      FatalErrorReport(kInputPastEnd, std::string(kCapacitiesFile) + ": " + cause);
   }
   return ReadTextNumber(file);
 }

@@ -220,11 +220,11 @@ void CheckFieldBlock(CheckRun& run, double fieldNumber, int32_t blockLine) {
     if (ClassifyScriptLine(body, bodyField) == ScriptLineKind::kFieldBlock) {
       // Only an empty line ends a block, so this heading is shown as text.
       std::string inner = TrimLeftBlanks(NumberToText(bodyField));
-      const std::string remedy =
-          blanksOnly == line - 1
-              ? "line " + std::to_string(blanksOnly) + " looks empty but holds blanks or a TAB, " +
-                    "which do not end a block: make it empty"
-              : "put an empty line before " + Quoted(body);
+      const std::string remedy = blanksOnly == line - 1
+                                     ? "line " + std::to_string(blanksOnly) +
+                                           " looks empty but holds blanks or a TAB, " +
+                                           "which do not end a block: make it empty"
+                                     : "put an empty line before " + Quoted(body);
       Report(run, line, false,
              "field " + inner + " is shown as text of field " +
                  TrimLeftBlanks(NumberToText(fieldNumber)) + "'s block, not as a field: " + remedy);

@@ -327,8 +327,9 @@ namespace {
   if (StartsWith(name, kByteOrderMark)) {
     report += ": " + ByteOrderMarkFault();
   } else if (StartsWith(name, "\xFF\xFE") || StartsWith(name, "\xFE\xFF")) {
-    report += ": the layout is UTF-16 text, two bytes a character; save it as plain text "
-              "(code page 437)";
+    report +=
+        ": the layout is UTF-16 text, two bytes a character; save it as plain text "
+        "(code page 437)";
   } else if (!name.empty() && (name.back() == ' ' || name.front() == ' ')) {
     report += ", blanks and all: remove the blanks around the name";
   }
