@@ -383,6 +383,17 @@ void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
     Report(run, 1, true, "data file " + dataPath + ": " + LineEndFault(bytes, dataPath) + andIndex);
     return;
   }
+  // Lines added at the end by a tool of today (echo >>, a script) end in LF
+  // alone after lines that end CR LF: to the browser they are one line, so
+  // the records they hold are not there.
+  if (bytes.lfLines > 0 && bytes.firstLfLine == bytes.crLfLines + 1) {
+    Report(run, 1, true,
+           "data file " + dataPath + ": " +
+               (bytes.lfLines == 1 ? std::string("its last line ends")
+                                   : "its last " + std::to_string(bytes.lfLines) + " lines end") +
+               " in LF alone, after lines that end CR LF, and the browser reads them as one " +
+               "line; convert the file with \"unix2dos " + ShellWord(HostPath(dataPath)) + "\"");
+  }
   TextFile data = OpenTextInput(dataPath);
   double count = 0;
   if (run.hasCountLine) {

@@ -218,6 +218,17 @@ const CheckCase kCheckCases[] = {
       "LF) line ends; then delete data/dives.idx, which the browser built from the file as it is"},
      "dives.dat",
      ""},
+    // A record added with LF line ends: one line to the browser, so the
+    // line count and the count line disagree as well.
+    {"RecordAddedWithLinuxLineEnds",
+     kDiveLayout,
+     kTwoDives + "Splash\n2\n3\n4\n5\n6\n7\n8\n9\n10\n",
+     {"rec.fex:1: error: data file data/dives.dat: its last 10 lines end in LF alone, after lines "
+      "that end CR LF, and the browser reads them as one line; convert the file with \"unix2dos "
+      "data/dives.dat\"",
+      "rec.fex:2: error: data file data/dives.dat holds 21 record lines, not a whole number of "
+      "records of 10 lines"},
+     "dives.dat"},
     {"IndexThatFits", kDiveLayout, kTwoDives, {}, "dives.dat", " 3 \r\n 42 \r\n"},
     {"IndexOfAnEarlierDataFile",
      kDiveLayout,
