@@ -225,9 +225,11 @@ void CheckFieldBlock(CheckRun& run, double fieldNumber, int32_t blockLine) {
                                            " looks empty but holds blanks or a TAB, " +
                                            "which do not end a block: make it empty"
                                      : "put an empty line before " + Quoted(body);
-      Report(run, line, false,
-             "field " + inner + " is shown as text of field " +
-                 TrimLeftBlanks(NumberToText(fieldNumber)) + "'s block, not as a field: " + remedy);
+      std::string message = "field " + inner + " is shown as text of field ";
+      message += TrimLeftBlanks(NumberToText(fieldNumber));
+      message += "'s block, not as a field: ";
+      message += remedy;
+      Report(run, line, false, message);
       continue;
     }
     if (body.find_first_not_of(' ') == std::string::npos) blanksOnly = line;
