@@ -83,11 +83,6 @@ void OnEndingSignal(int signalNumber) {
   if (!PassedToMainThread(signalNumber)) EndRun(signalNumber);
 }
 
-// Cleans up as an ending signal does, then lets the default action end the
-// process with this signal, so the parent sees the crash as it was. The
-// signal is unblocked before it is raised, so the process ends inside raise
-// instead of after the handler returns: the loading threads get no time to
-// create another temporary file once the files are deleted.
 // A signal a thread raised on itself (raise, or abort when the C library
 // gives up): that thread does not go on once the handler returns, since
 // abort raises the signal again with the default action.
@@ -101,6 +96,11 @@ void WaitForTheMainThreadToEndTheRun() {
   for (int i = 0; i < 200; ++i) nanosleep(&step, nullptr);
 }
 
+// Cleans up as an ending signal does, then lets the default action end the
+// process with this signal, so the parent sees the crash as it was. The
+// signal is unblocked before it is raised, so the process ends inside raise
+// instead of after the handler returns: the loading threads get no time to
+// create another temporary file once the files are deleted.
 void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
   // A fault is handled by the thread that made it; only a crash signal sent
   // by someone (kill, raise) may go to the main thread. A thread that
