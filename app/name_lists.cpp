@@ -218,7 +218,11 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
     // Putting the index in place comes before the sort in a start one step at a time.
     if (loads[database].placing) std::rethrow_exception(loads[database].placing);
-    if (loads[database].failure) std::rethrow_exception(loads[database].failure);
+    if (loads[database].failure) {
+      NamingWhatRunsOutOfMemory(
+          std::string("loading the names of ") + DatabaseTable(database).dataFile,
+          [&] { std::rethrow_exception(loads[database].failure); });
+    }
   }
 }
 

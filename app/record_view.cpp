@@ -4,6 +4,7 @@
 
 #include "app/layout_script.h"
 #include "kit/dos_file.h"
+#include "kit/fatal_error.h"
 #include "kit/temporary_files.h"
 #include "kit/text_file.h"
 #include "ui/text_viewer.h"
@@ -18,11 +19,14 @@ std::string BuildRecordText(const std::string& layoutPath, const std::string& da
                             int32_t recordNumber, const std::string& extraEndKeys) {
   // The record is read and the data file closed before the text file exists,
   // so a missing data file leaves nothing behind.
-  RecordSource source = ReadRecordSource(layoutPath, dataDirectory, recordNumber);
-  TextFile output = CreateTextOutput(kRecordTextFile);
-  RegisterTemporaryFile(kRecordTextFile);
-  WriteRecordText(source, output);
-  CloseTextFile(output);
+  NamingWhatRunsOutOfMemory(
+      "writing record " + std::to_string(recordNumber) + " through " + layoutPath, [&] {
+        RecordSource source = ReadRecordSource(layoutPath, dataDirectory, recordNumber);
+        TextFile output = CreateTextOutput(kRecordTextFile);
+        RegisterTemporaryFile(kRecordTextFile);
+        WriteRecordText(source, output);
+        CloseTextFile(output);
+      });
   std::string key = ViewTextFile(kRecordTextFile, 1, 24, extraEndKeys);
   DeleteDosFile(kRecordTextFile);
   ForgetTemporaryFile(kRecordTextFile);

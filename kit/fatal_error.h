@@ -3,6 +3,7 @@
 // mode and prints the report.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // What ends the run: the exit status and the report for standard error.
@@ -20,6 +21,12 @@ struct FatalError {
 // since memory may still be short when it is printed.
 inline constexpr const char kOutOfMemoryReport[] =
     "Error 8\nout of memory: the host refused an allocation\n";
+
+// Runs call; an allocation that fails in it ends the run with code 8 and a
+// report that says what was being done ("loading the names of
+// data\wrestlrs.dat"). What failed has been given back by then, so the
+// report can be made; should that fail too, the entry's plain report stands.
+void NamingWhatRunsOutOfMemory(const std::string& doing, const std::function<void()>& call);
 
 // Ends the run with "Abnormal program termination. Reason: <reason>", status 1.
 [[noreturn]] void AbnormalTermination(const std::string& reason);

@@ -333,8 +333,10 @@ bool IsEndKey(const std::string& key, const std::string& extraEndKeys) {
 
 }  // namespace
 
-std::string ViewTextFile(const std::string& fileName, int32_t topRow, int32_t bottomRow,
-                         const std::string& extraEndKeys) {
+namespace {
+
+std::string ViewText(const std::string& fileName, int32_t topRow, int32_t bottomRow,
+                     const std::string& extraEndKeys) {
   MakeTempCopy(0, kViewerSlot);
   ViewerState v;
   v.topRow = topRow;
@@ -368,6 +370,16 @@ std::string ViewTextFile(const std::string& fileName, int32_t topRow, int32_t bo
       UpdateStatus(v);
     }
   }
+}
+
+}  // namespace
+
+std::string ViewTextFile(const std::string& fileName, int32_t topRow, int32_t bottomRow,
+                         const std::string& extraEndKeys) {
+  std::string key;
+  NamingWhatRunsOutOfMemory("showing " + fileName,
+                            [&] { key = ViewText(fileName, topRow, bottomRow, extraEndKeys); });
+  return key;
 }
 
 const std::string& SearchText() {
