@@ -108,7 +108,7 @@ bool CheckHeader(CheckRun& run) {
     return false;
   }
   const std::string dataFileName = ReadTextLine(run.file);
-  if (!dataFileName.empty() && (dataFileName.back() == ' ' || dataFileName.front() == ' ')) {
+  if (HasBlankEnds(dataFileName)) {
     Report(run, 1, true,
            "the data file name " + Quoted(dataFileName) + " has blanks around it, which the " +
                "browser takes as part of the name: remove them");
@@ -290,7 +290,7 @@ bool CheckBytes(CheckRun& run) {
   // UTF-16 (what an editor on Windows calls "Unicode") puts a zero byte
   // beside every character, the line ends' too: neither its line ends nor
   // its text can be read as the browser reads them.
-  if (bytes.bytes.rfind("\xFF\xFE", 0) == 0 || bytes.bytes.rfind("\xFE\xFF", 0) == 0) {
+  if (IsUtf16Text(bytes.bytes)) {
     Report(run, 1, true,
            "the file is UTF-16 text, two bytes a character; the browser reads one: convert it "
            "with \"iconv -f UTF-16 -t CP437//TRANSLIT " +
@@ -299,8 +299,9 @@ bool CheckBytes(CheckRun& run) {
   }
   if (bytes.byteOrderMark) Report(run, 1, true, ByteOrderMarkFault());
   std::string lineEnds = LineEndFault(bytes, run.layoutPath);
-  if (!lineEnds.empty()) Report(run, bytes.crLfLines == 0 ? 1 : bytes.firstLfLine, true, lineEnds);
-  if (bytes.crLfLines == 0 && bytes.lfLines > 0) return false;
+  if (!lineEnds.empty())
+    Report(run, EndsLinesInLfAlone(bytes) ? 1 : bytes.firstLfLine, true, lineEnds);
+  if (EndsLinesInLfAlone(bytes)) return false;
   size_t start = bytes.byteOrderMark ? 3 : 0;
   for (int32_t line = 1; start < bytes.bytes.size() || line == 1; ++line) {
     size_t end = bytes.bytes.find('\r', start);
@@ -333,9 +334,7 @@ bool CheckBytes(CheckRun& run) {
 // A layout for one of the six data files that counts its records in other
 // lines than the browser does is most likely another database's layout.
 void CheckDatabase(CheckRun& run, const std::string& dataFileName) {
-  RecordLayout layout;
-  layout.dataFileName = dataFileName;
-  int32_t database = DatabaseOfLayout(layout);
+  int32_t database = DatabaseOfDataFile(dataFileName);
   if (database == 0 || !run.linesKnown) return;
   const DatabaseFiles& files = DatabaseTable(database);
   if (files.linesPerRecord == run.linesPerRecord) return;
@@ -349,9 +348,7 @@ void CheckDatabase(CheckRun& run, const std::string& dataFileName) {
 // The index file the browser keeps beside the data file the layout names,
 // "" when that is no database's data file.
 std::string IndexFileBeside(const std::string& dataDirectory, const std::string& dataFileName) {
-  RecordLayout layout;
-  layout.dataFileName = dataFileName;
-  const int32_t database = DatabaseOfLayout(layout);
+  const int32_t database = DatabaseOfDataFile(dataFileName);
   if (database == 0) return "";
   return dataDirectory + DatabaseTable(database).key + ".idx";
 }
@@ -375,7 +372,7 @@ void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
   // checkout made for Linux) is one long line to the browser, which then
   // lists empty names; a lone LF among CR LF lines may be part of a value.
   const LayoutBytes bytes = ReadLayoutBytes(dataPath);
-  if (bytes.crLfLines == 0 && bytes.lfLines > 0) {
+  if (EndsLinesInLfAlone(bytes)) {
     // A start on the file as it is has built its index from that one line.
     const std::string indexPath = IndexFileBeside(dataDirectory, dataFileName);
     const std::string andIndex =
@@ -413,9 +410,8 @@ void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
   // One line more than whole records, the first a count of them: the file
   // has a count line that H = 0 makes the first line of record 1.
   if (!run.hasCountLine && lines % run.linesPerRecord == 1) {
-    TextFile first = OpenTextInput(dataPath);
-    const std::string firstLine = ReadTextLine(first);
-    CloseTextFile(first);
+    // The first line as the browser reads it: up to the first CR.
+    const std::string firstLine = bytes.bytes.substr(0, bytes.bytes.find('\r'));
     const int64_t whole = (lines - 1) / run.linesPerRecord;
     if (TrimBlanks(firstLine) == std::to_string(whole)) {
       Report(run, run.flagLine, true,
@@ -447,12 +443,11 @@ void CheckIndexFile(CheckRun& run, const std::string& dataDirectory,
   const std::string dataPath = dataDirectory + dataFileName;
   if (indexPath.empty() || !Exists(indexPath)) return;
   if (!Exists(dataPath)) return;  // a finding of its own
-  RecordLayout layout;
-  layout.dataFileName = dataFileName;
   // As the browser builds it: the database's own L, after the count line.
   OneBasedVector<int64_t> indexed, present;
   LoadRecordIndex(indexPath, indexed);
-  ScanRecordIndex(dataPath, DatabaseTable(DatabaseOfLayout(layout)).linesPerRecord, present, 1);
+  ScanRecordIndex(dataPath, DatabaseTable(DatabaseOfDataFile(dataFileName)).linesPerRecord, present,
+                  1);
   std::string mismatch;
   for (int32_t k = 1; k <= std::min(indexed.count(), present.count()) && mismatch.empty(); ++k) {
     if (indexed[k] != present[k]) {

@@ -236,7 +236,11 @@ std::string ExpandTabs(const std::string& text) {
 }
 
 int32_t DatabaseOfLayout(const RecordLayout& layout) {
-  std::string name = layout.dataFileName;
+  return DatabaseOfDataFile(layout.dataFileName);
+}
+
+int32_t DatabaseOfDataFile(const std::string& dataFileName) {
+  std::string name = dataFileName;
   size_t separator = name.find_last_of("/\\");
   if (separator != std::string::npos) name.erase(0, separator + 1);
   name = ToLowerCase(name);
@@ -274,10 +278,19 @@ std::string LineEndFault(const LayoutBytes& bytes, const std::string& layoutPath
   // The command is typed in a shell, which would take a "\" away.
   std::string fix = "; convert the file with \"unix2dos " + ShellWord(HostPath(layoutPath)) +
                     "\" or save it with DOS (CR LF) line ends";
-  if (bytes.crLfLines == 0) return "its lines end in LF only, but the browser needs CR LF" + fix;
+  if (EndsLinesInLfAlone(bytes))
+    return "its lines end in LF only, but the browser needs CR LF" + fix;
   std::string more = bytes.lfLines > 1 ? ", as do " + WholeText(bytes.lfLines - 1) + " more" : "";
   return "line " + WholeText(bytes.firstLfLine) + " ends in LF only" + more +
          ", while the others end CR LF; the browser reads such a line and the next as one" + fix;
+}
+
+bool EndsLinesInLfAlone(const LayoutBytes& bytes) {
+  return bytes.crLfLines == 0 && bytes.lfLines > 0;
+}
+
+bool IsUtf16Text(const std::string& bytes) {
+  return StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF");
 }
 
 std::string ByteOrderMarkFault() {
@@ -326,11 +339,11 @@ namespace {
   const std::string& name = layout.dataFileName;
   if (StartsWith(name, kByteOrderMark)) {
     report += ": " + ByteOrderMarkFault();
-  } else if (StartsWith(name, "\xFF\xFE") || StartsWith(name, "\xFE\xFF")) {
+  } else if (IsUtf16Text(name)) {
     report +=
         ": the layout is UTF-16 text, two bytes a character; save it as plain text "
         "(code page 437)";
-  } else if (!name.empty() && (name.back() == ' ' || name.front() == ' ')) {
+  } else if (HasBlankEnds(name)) {
     report += ", blanks and all: remove the blanks around the name";
   }
   FatalErrorReport(ErrorCodeForErrno(error, HostPath(dataPath)), report);

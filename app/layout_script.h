@@ -21,6 +21,7 @@ struct RecordLayout {
 // The database 1..6 whose data file the layout names (its file name, case
 // aside, whatever directory it stands in), 0 for none.
 int32_t DatabaseOfLayout(const RecordLayout& layout);
+int32_t DatabaseOfDataFile(const std::string& dataFileName);
 
 // The line ends and the start of a layout file's bytes (up to the end of its
 // data): what an editor of today may have saved that the browser, which
@@ -37,6 +38,12 @@ LayoutBytes ReadLayoutBytes(const std::string& layoutPath);
 // line ends CR LF.
 std::string LineEndFault(const LayoutBytes& bytes, const std::string& layoutPath);
 std::string ByteOrderMarkFault();
+// Every line of the bytes ends in a LF alone: a file saved for Linux, which
+// the browser reads as one line.
+bool EndsLinesInLfAlone(const LayoutBytes& bytes);
+// Bytes that begin as UTF-16 text does (what an editor on Windows calls
+// "Unicode"), two bytes a character.
+bool IsUtf16Text(const std::string& bytes);
 
 // Opens a layout file and reads its header; the file is left at the script.
 // A header cut short by LF line ends or a byte-order mark ends the run with

@@ -17,6 +17,7 @@
 
 #include "kit/fatal_error.h"
 #include "kit/temporary_files.h"
+#include "kit/text_rules.h"
 
 namespace {
 
@@ -107,8 +108,7 @@ std::string HostPath(const std::string& dosPath) {
 }
 
 std::string ShownPath(const std::string& path) {
-  const bool blankEdged = !path.empty() && (path.front() == ' ' || path.back() == ' ');
-  return blankEdged ? "\"" + path + "\"" : path;
+  return HasBlankEnds(path) ? "\"" + path + "\"" : path;
 }
 
 int ErrorCodeForErrno(int error, const std::string& hostPath) {

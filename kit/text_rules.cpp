@@ -235,6 +235,10 @@ std::string TrimBlanks(const std::string& text) {
   return TrimLeftBlanks(TrimRightBlanks(text));
 }
 
+bool HasBlankEnds(const std::string& text) {
+  return !text.empty() && (text.front() == ' ' || text.back() == ' ');
+}
+
 int32_t FindText(int32_t start, const std::string& text, const std::string& needle) {
   if (start < 1) InvalidArgument("FindText start", start);
   if (text.empty() || static_cast<size_t>(start) > text.size()) return 0;

@@ -39,6 +39,8 @@ const std::array<uint8_t, 256>& LowerCaseTable();
 std::string TrimLeftBlanks(const std::string& text);
 std::string TrimRightBlanks(const std::string& text);
 std::string TrimBlanks(const std::string& text);  // both ends
+// True when text begins or ends with a blank, which trimming would take away.
+bool HasBlankEnds(const std::string& text);
 
 // First position at or after start where needle begins in text, or 0.
 // start below 1 ends the run with code 5.

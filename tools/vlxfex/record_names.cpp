@@ -28,7 +28,7 @@ struct StoredName {
 std::string IncompleteRecordNote(const std::string& dataPath, int32_t record, int32_t lines,
                                  const RecordLayout& layout) {
   const LayoutBytes bytes = ReadLayoutBytes(dataPath);
-  if (bytes.crLfLines == 0 && bytes.lfLines > 0) {
+  if (EndsLinesInLfAlone(bytes)) {
     return dataPath + ": " + LineEndFault(bytes, dataPath) +
            " (the browser reads it as one line and lists no record of it)";
   }
