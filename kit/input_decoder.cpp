@@ -528,11 +528,17 @@ void FeedInputBytes(InputDecoder& decoder, const char* bytes, size_t count, doub
 }
 
 bool TakeDecodedEvent(InputDecoder& decoder, double now, InputEvent& out) {
-  ExpirePending(decoder, now);
+  // A sequence begun after the events still queued waits until they are
+  // taken: the time spent on them is the program's, not the terminal's.
+  if (decoder.events.empty()) ExpirePending(decoder, now);
   if (decoder.events.empty()) return false;
   out = decoder.events.front();
   decoder.events.pop_front();
   return true;
+}
+
+void KeepPendingInput(InputDecoder& decoder, double now) {
+  if (!decoder.pending.empty()) decoder.pendingSince = now;
 }
 
 double DecoderWaitLimit(const InputDecoder& decoder, double now) {

@@ -46,9 +46,13 @@ unsigned char BackspaceByteFrom(unsigned char erase, const std::string& keyBacks
 void FeedInputBytes(InputDecoder& decoder, const char* bytes, size_t count, double now);
 
 // The next decoded event, if one is due at time now. A sequence still
-// incomplete when its wait is over becomes Esc keys if it is nothing but
-// Esc, and is dropped otherwise.
+// incomplete when its wait is over, once every event before it is taken,
+// becomes Esc keys if it is nothing but Esc, and is dropped otherwise.
 bool TakeDecodedEvent(InputDecoder& decoder, double now, InputEvent& out);
+
+// The wait for the rest of the pending sequence begins again at now: the
+// caller was busy with the events before it, and is back for more bytes.
+void KeepPendingInput(InputDecoder& decoder, double now);
 
 // How long the caller may wait for more bytes before TakeDecodedEvent has
 // something: 0 when an event is due, the time to the end of the Esc wait,

@@ -597,11 +597,20 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
   const double deadline =
       waitMilliseconds == kUntilInput ? HUGE_VAL : Now() + waitMilliseconds / 1000.0;
   InputEvent event;
+  bool waitingForRest = false;
   for (;;) {
     double now = Now();
     // Nothing acts where the user cannot see it: while the size notice is
     // up, input is decoded and held, and taken once the page is back.
     bool holding = HoldingInput();
+    // The wait for the rest of a sequence counts from when the program is
+    // back for more: a read can end inside a sequence (a buffer filled by
+    // keys typed far ahead) whose rest waits unread while the program works
+    // through the keys before it.
+    if (!waitingForRest && decoder_.events.empty() && !decoder_.pending.empty()) {
+      KeepPendingInput(decoder_, now);
+      waitingForRest = true;
+    }
     if (!holding && TakeDecodedEvent(decoder_, now, event)) return event;
     double left = deadline - now;
     double escape = holding && !decoder_.events.empty() ? -1 : DecoderWaitLimit(decoder_, now);

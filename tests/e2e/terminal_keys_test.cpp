@@ -51,4 +51,22 @@ TEST_P(EraseCharacter, BackspaceDeletesOneCharacterAndTheOtherByteClearsTheField
 
 INSTANTIATE_TEST_SUITE_P(Settings, EraseCharacter, ::testing::ValuesIn(kSettings), CaseName());
 
+// Keys typed far ahead arrive in reads that end inside a sequence; each key
+// keeps its effect however long the program takes over the ones before it.
+TEST_F(BrowserTest, ThousandsOfTypedAheadCursorKeysOnlyMoveTheCursor) {
+  StartAtMainMenu();
+  terminal_.SendText("f");
+  ASSERT_TRUE(terminal_.WaitForText(kChoiceTitle)) << terminal_.Capture().All();
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt)) << terminal_.Capture().All();
+  terminal_.SendText("ab");
+  ASSERT_TRUE(terminal_.WaitForText("ab█")) << terminal_.Capture().All();
+  terminal_.SendKeysRepeated({"Home", "End"}, 3000);
+  terminal_.SendText("c");
+  ASSERT_TRUE(terminal_.WaitForText("c█", 30)) << terminal_.Capture().All();
+  EXPECT_EQ(terminal_.Capture().Text(13, 26, 5), "abc█ ");
+  terminal_.SendKey("C-c");
+  EXPECT_EQ(terminal_.WaitExit(), 130);
+}
+
 }  // namespace

@@ -274,6 +274,12 @@ void TmuxTerminal::SendText(const std::string& text) {
   Tmux({"send-keys", "-l", text});
 }
 
+void TmuxTerminal::SendKeysRepeated(const std::vector<std::string>& tmuxKeyNames, int times) {
+  std::vector<std::string> args = {"send-keys", "-N", std::to_string(times)};
+  args.insert(args.end(), tmuxKeyNames.begin(), tmuxKeyNames.end());
+  Tmux(args);
+}
+
 void TmuxTerminal::SendBytes(const std::string& bytes) {
   std::vector<std::string> args = {"send-keys", "-H"};
   char hex[3];

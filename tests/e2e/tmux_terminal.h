@@ -56,6 +56,8 @@ class TmuxTerminal {
   void AddConfigLine(const std::string& line);
   // Named tmux keys ("Tab", "Enter", "Down", "BTab", "M-a", "C-c") or literal text.
   void SendKey(const std::string& tmuxKeyName);
+  // The named keys in turn, times over, as fast as tmux can type them.
+  void SendKeysRepeated(const std::vector<std::string>& tmuxKeyNames, int times);
   void SendText(const std::string& text);
   void SendBytes(const std::string& bytes);
   // An SGR mouse report: press then release of the left button at a 1-based cell.

@@ -247,6 +247,22 @@ TEST(InputDecoder, PartialSequenceAtTheWaitIsDropped) {
   }
 }
 
+// A read that fills its buffer can end inside a sequence while many keys
+// are decoded before it; the time spent on them does not end its wait.
+TEST(InputDecoder, SequenceCutByAFullReadWaitsForTheKeysBeforeIt) {
+  InputDecoder d;
+  Feed(d, "\x1b[1~\x1b[4~\x1b[", 0.0);
+  InputEvent event;
+  ASSERT_TRUE(TakeDecodedEvent(d, 0.100, event));
+  EXPECT_EQ(Describe(event), "ext47");
+  ASSERT_TRUE(TakeDecodedEvent(d, 0.200, event));
+  EXPECT_EQ(Describe(event), "ext4F");
+  // The caller knows the rest is waiting unread, and reads it.
+  KeepPendingInput(d, 0.300);
+  Feed(d, "4~x", 0.310);
+  EXPECT_EQ(TakeAll(d, 0.310), "ext4F k78");
+}
+
 TEST(InputDecoder, MouseReportCutOffByAStallIsNotTyped) {
   InputDecoder d;
   Feed(d, "\x1b[<0;10", 0.0);
