@@ -8,6 +8,7 @@
 #include <limits>
 #include <numeric>
 
+#include "app/layout_script.h"
 #include "kit/fatal_error.h"
 #include "kit/line_scan.h"
 #include "kit/parallel.h"
@@ -22,13 +23,18 @@ constexpr size_t kNameProbe = size_t{1} << 12;
 // a large file spread over the threads.
 constexpr int64_t kNamePart = int64_t{1} << 20;
 
+// An index whose lines end in LF alone (one that a tool wrote for Linux)
+// reads as one long number, since a LF inside a number is passed over.
 [[noreturn]] void OffsetOutsideData(const std::string& indexFile, const std::string& dataFile,
                                     int32_t record, int64_t offset) {
   const std::string where =
       offset < 0 ? " a negative offset, before the start of " : " an offset past the end of ";
+  const std::string lineEnds = EndsLinesInLfAlone(ReadLayoutBytes(indexFile))
+                                   ? "; its lines end in LF only, so its numbers run together"
+                                   : "";
   FatalErrorReport(kInputPastEnd, "index file " + indexFile + " gives record " +
-                                      std::to_string(record) + where + dataFile + "; deleting " +
-                                      indexFile + " rebuilds it");
+                                      std::to_string(record) + where + dataFile + lineEnds +
+                                      "; deleting " + indexFile + " rebuilds it");
 }
 
 int32_t RecordAt(const FirstLineReading& reading, size_t i) {

@@ -35,10 +35,11 @@ void AppendIndexLine(std::string& text, int64_t offset) {
   text += " \r\n";
 }
 
-// The offset an index number stands for; -1 for one that no data file holds.
+// The offset an index number stands for: -1 for one below zero, and a
+// number larger than any data file stands past the end of every one.
 int64_t OffsetFromNumber(double value) {
-  if (!(value >= 0) || value > 9.0e15) return -1;
-  return static_cast<int64_t>(std::nearbyint(value));
+  if (!(value >= 0)) return -1;
+  return static_cast<int64_t>(std::nearbyint(std::min(value, 9.0e15)));
 }
 
 // One number token as the number-reading rules take it, with its separator.

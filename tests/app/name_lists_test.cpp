@@ -439,7 +439,10 @@ TEST_F(NameListsTest, IndexEntryOutsideTheDataNamesTheIndex) {
     const char* index;
     const char* where;
   } cases[] = {{" 3 \r\n 9999 \r\n", "record 2 an offset past the end of data\\objects.dat"},
-               {" 3 \r\n-20\r\n", "record 2 a negative offset, before the start of"}};
+               {" 3 \r\n-20\r\n", "record 2 a negative offset, before the start of"},
+               // Written for Linux: one number of 26 digits.
+               {"3\n79\n149\n218\n276\n355\n433\n506\n556\n",
+                "record 1 an offset past the end of data\\objects.dat; its lines end in LF only"}};
   for (const auto& c : cases) {
     WriteFileBytes("data/objects.idx", c.index);
     SCOPED_TRACE(c.index);
