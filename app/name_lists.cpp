@@ -196,6 +196,20 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
   }
 }
 
+// A start one database at a time ends at its first failure, before the
+// databases after it in menu order build their indexes; those this load
+// built beside it go again.
+void RemoveIndexesPastTheFailure(std::array<ListLoad, kDatabaseTableSize + 1>& loads) {
+  int32_t database = 1;
+  while (database <= kDatabaseTableSize && !loads[database].placing && !loads[database].failure)
+    ++database;
+  for (++database; database <= kDatabaseTableSize; ++database) {
+    // The failure reported stays the one met first.
+    if (loads[database].unplaced.file.placed)
+      CaptureFailure([database] { DeleteDosFile(DatabaseTable(database).indexFile); });
+  }
+}
+
 // The lists of the given databases in parallel, those with the longest
 // records, which have the most to read, first. Every database is loaded
 // before a failure is passed on: that of the first database in menu order
@@ -215,6 +229,7 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
   for (ListLoad& load : loads) {
     load.placing = CaptureFailure([&load] { FinishTasks(load.placement); });
   }
+  RemoveIndexesPastTheFailure(loads);
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
     // Putting the index in place comes before the sort in a start one step at a time.
     if (loads[database].placing) std::rethrow_exception(loads[database].placing);

@@ -470,6 +470,20 @@ TEST_F(NameListsTest, ParallelStartReportsTheFirstFailureInMenuOrder) {
   EXPECT_NE(e.message.find("data\\moves.dat"), std::string::npos);
 }
 
+// A start that fails leaves the indexes a start one database at a time
+// would have built before the failure, and no others.
+TEST_F(NameListsTest, FailedStartBuildsNoIndexPastTheFailure) {
+  for (const char* index : {"wrestlrs", "moves", "managers", "dives", "gimmicks", "objects"})
+    std::filesystem::remove(std::string("data/") + index + ".idx");
+  std::filesystem::remove("data/managers.dat");
+  FatalError e = CatchFatal([] { LoadAllDatabaseLists(); });
+  EXPECT_EQ(e.status, kFileNotFound);
+  EXPECT_TRUE(std::filesystem::exists("data/wrestlrs.idx"));
+  EXPECT_TRUE(std::filesystem::exists("data/moves.idx"));
+  for (const char* index : {"managers", "dives", "gimmicks", "objects"})
+    EXPECT_FALSE(std::filesystem::exists(std::string("data/") + index + ".idx")) << index;
+}
+
 TEST_F(NameListsTest, FullDatabaseKeepsARowForCancel) {
   std::vector<std::string> names;
   for (int32_t k = 0; k < kMaxRecords; ++k) names.push_back("g" + std::to_string(k % 977));
