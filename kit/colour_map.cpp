@@ -240,11 +240,13 @@ TerminalColours Map8(int dosForeground, int dosBackground) {
 // Without colours: a light background (the DOS colours brighter than a
 // quarter of white: light grey, cyan, green and the bright ones but bright
 // blue) is reverse, which is the focused button, the highlight bar and the
-// scroll bar's thumb; a bright foreground is bold; a red foreground, the
-// hot letters' colour, is underlined.
+// scroll bar's thumb, and so is brown, darker but the viewer's search hit
+// on its text; a bright foreground is bold; a red foreground, the hot
+// letters' colour, is underlined.
 TerminalColours MapMonochrome(int dosForeground, int dosBackground) {
+  constexpr int kBrown = 6;
   TerminalColours out;
-  out.reverse = Luminance(VgaColour(dosBackground)) > 0.25;
+  out.reverse = Luminance(VgaColour(dosBackground)) > 0.25 || dosBackground == kBrown;
   out.bold = (dosForeground & 8) != 0;
   out.underline = (dosForeground & 7) == 4 && dosForeground != dosBackground;
   return out;

@@ -54,6 +54,9 @@ TEST(ColourMap, WithoutColoursReverseAndBold) {
   EXPECT_TRUE(MapAttribute(0x70, 0).reverse);
   EXPECT_FALSE(MapAttribute(0x07, 0).reverse);
   EXPECT_TRUE(MapAttribute(0x0F, 0).bold);
+  // The viewer's search hit stands out from the text around it.
+  EXPECT_TRUE(MapAttribute(0x6E, 0).reverse);
+  EXPECT_FALSE(MapAttribute(0x1E, 0).reverse);
 }
 
 bool SameRgb(Rgb one, Rgb other) {
