@@ -434,6 +434,8 @@ Step ParseEscape(InputDecoder& d, std::string_view in) {
   } else if (int scanCode = AltScanCode(c); scanCode != 0) {
     PushExtended(d, scanCode);
     return Done(2);
+  } else if ((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\t' || c == 0x08 || c == 0x7F) {
+    return Done(2);  // Alt with a key that has no Alt code the browser knows: no key
   }
   PushKey(d, "\x1b");  // an Esc followed at once by some other key
   return Done(1);

@@ -129,9 +129,14 @@ const DecodeCase kCases[] = {
     // Typed ahead in one read: every key kept, in order.
     {"ab\x1b[Bc", "k61 k62 ext50 k63"},
     {"\x1b[A\x1b[A\x1b[A", "ext48 ext48 ext48"},
-    // Esc followed at once by something that is no Alt key.
-    {"\x1b\r", "k1B k0D"},
-    {"\x1b,", "k1B k2C"},
+    // Alt, sent as an Esc before the key, with a key that has no Alt code:
+    // nothing, as on the PC, where the browser knows no such key.
+    {"\x1b\r", ""},
+    {"\x1b,", ""},
+    {"\x1b/x", "k78"},
+    {"\x1b\x7f", ""},
+    // Esc followed at once by some other control key.
+    {"\x1b\x01", "k1B k01"},
     // UTF-8 characters to their code page 437 bytes; one without a byte goes.
     {"\xc3\xa9", "k82"},
     {"\xe2\x96\x91", "kB0"},
