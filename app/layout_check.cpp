@@ -65,6 +65,13 @@ bool IsWholeNumberText(const std::string& token) {
   return token.find_first_not_of("0123456789", start) == std::string::npos;
 }
 
+// Whether a header number written otherwise than in plain digits is read as
+// the browser reads it (the number fits and is whole), so that it is only
+// a matter of how it is written.
+bool ReadAsWritten(double value) {
+  return RoundHalfEven(value) == value && std::fabs(value) <= std::numeric_limits<int32_t>::max();
+}
+
 // Why a header number the browser takes is not a plain whole number, and what
 // the browser makes of it.
 std::string NotPlainReason(double value) {
@@ -79,10 +86,20 @@ std::string NotPlainReason(double value) {
          std::to_string(static_cast<int64_t>(nearest));
 }
 
-// Reads one header number and its line; false when the file ends first.
-// A number that is not whole is reported and left unknown.
-bool ReadHeaderNumber(CheckRun& run, const char* what, const char* meaning, double& value,
-                      bool& whole, int32_t& line) {
+// What the browser makes of a header flag that is not written as 0 or 1: it
+// asks only whether the number is 0.
+std::string FlagReason(double value) {
+  return value != 0 ? "is not written as 1; the browser reads it as not 0: the data file begins "
+                      "with a record count line"
+                    : "is not written as 0; the browser reads it as 0: no record count line";
+}
+
+// Reads one header number and its line; false when the file ends first. A
+// number not written in plain digits is reported with what the browser
+// makes of it (reason), and known is whether the browser reads a number
+// from it at all.
+bool ReadHeaderNumber(CheckRun& run, const char* what, const char* meaning,
+                      std::string (*reason)(double), double& value, bool& known, int32_t& line) {
   if (AtTextEnd(run.file)) {
     Report(run, 0, true, std::string("the file ends before its ") + what);
     return false;
@@ -91,12 +108,16 @@ bool ReadHeaderNumber(CheckRun& run, const char* what, const char* meaning, doub
   line = LayoutLineNumber(run.layoutPath, from);
   value = ReadTextNumber(run.file);
   std::string token = RawToken(run.layoutPath, from, TextPosition(run.file));
-  whole = IsWholeNumberText(token) && std::fabs(value) <= std::numeric_limits<int32_t>::max();
-  if (!whole && token.find_first_of("0123456789") == std::string::npos) {
+  known = token.find_first_of("0123456789") != std::string::npos;
+  const bool plain =
+      IsWholeNumberText(token) && std::fabs(value) <= std::numeric_limits<int32_t>::max();
+  if (!known) {
     Report(run, line, true,
            "line " + std::to_string(line) + " must be " + meaning + ", not " + Quoted(token));
-  } else if (!whole) {
-    Report(run, line, true, std::string(what) + " " + Quoted(token) + " " + NotPlainReason(value));
+  } else if (!plain) {
+    // Only the writing differs where the browser reads the number as written.
+    Report(run, line, !ReadAsWritten(value),
+           std::string(what) + " " + Quoted(token) + " " + reason(value));
   }
   return true;
 }
@@ -114,18 +135,21 @@ bool CheckHeader(CheckRun& run) {
                "browser takes as part of the name: remove them");
   }
   double lines = 0, flag = 0;
-  bool whole = false;
-  if (!ReadHeaderNumber(run, "lines per record (L)", "the number of lines per record (L)", lines,
-                        whole, run.linesLine))
+  bool known = false;
+  if (!ReadHeaderNumber(run, "lines per record (L)", "the number of lines per record (L)",
+                        NotPlainReason, lines, known, run.linesLine))
     return false;
-  if (whole && lines < 1) {
+  // The script is followed with L as the browser reads it: rounded.
+  const double rounded = RoundHalfEven(lines);
+  known = known && std::fabs(rounded) <= std::numeric_limits<int32_t>::max();
+  if (known && rounded < 1) {
     Report(run, run.linesLine, true, "lines per record (L) must be at least 1");
-  } else if (whole) {
+  } else if (known) {
     run.linesKnown = true;
-    run.linesPerRecord = static_cast<int32_t>(lines);
+    run.linesPerRecord = static_cast<int32_t>(rounded);
   }
-  if (!ReadHeaderNumber(run, "header flag (H)", "the header flag (H), 0 or 1", flag, whole,
-                        run.flagLine))
+  if (!ReadHeaderNumber(run, "header flag (H)", "the header flag (H), 0 or 1", FlagReason, flag,
+                        known, run.flagLine))
     return false;
   run.hasCountLine = flag != 0;
   return true;
@@ -184,10 +208,14 @@ void CheckBitLineColumns(CheckRun& run, const std::string& body, const BitLine& 
                "the 4th character, after three blanks (a TAB counts as up to 8)");
   } else if (bitLine.kind == BodyLineKind::kSingleBit && MidText(body, 6, 3) == "bit" &&
              body.size() >= 9 && IsDigit(body[8])) {
+    // The number meant begins at the 9th character; it goes one on, after
+    // blanks that keep it in the column of the others.
+    const size_t end = body.find_first_not_of("0123456789", 8);
+    const std::string meant = body.substr(8, end == std::string::npos ? end : end - 8);
     Report(run, line, false,
            "line " + Quoted(body) + " shows bit " + TrimLeftBlanks(NumberToText(bitLine.first)) +
                ": the browser reads the bit number from the 10th character on; write it " +
-               "as \"* bit  " + std::string(1, body[8]) + "\"");
+               "as \"* bit " + (meant.size() == 1 ? " " : "") + meant + "\"");
   } else if (bitLine.kind == BodyLineKind::kBitRange && body.size() >= 10 && IsDigit(body[9])) {
     Report(run, line, false,
            "line " + Quoted(body) + " shows another range than meant: the browser reads " +

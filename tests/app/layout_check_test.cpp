@@ -82,8 +82,27 @@ const CheckCase kCheckCases[] = {
     {"HeaderNotPlainDigits",
      "rec.dat\r\n1e1\r\n0\r\n1 - F\r\n",
      "",
-     {"rec.fex:2: error: lines per record (L) \"1e1\" is not written in plain digits; the "
+     {"rec.fex:2: warning: lines per record (L) \"1e1\" is not written in plain digits; the "
       "browser reads 10"}},
+    // The browser asks only whether H is 0.
+    {"FlagNeither0Nor1",
+     "rec.dat\r\n1\r\n0.4\r\n1 - F\r\n",
+     "",
+     {"rec.fex:3: error: header flag (H) \"0.4\" is not written as 1; the browser reads it as not "
+      "0: the data file begins with a record count line"}},
+    {"FlagTooLargeForAnInteger",
+     "rec.dat\r\n1\r\n1e10\r\n1 - F\r\n",
+     "",
+     {"rec.fex:3: error: header flag (H) \"1e10\" is not written as 1; the browser reads it as "
+      "not 0: the data file begins with a record count line"}},
+    // The script is followed with L as the browser rounds it.
+    {"LinesRoundedForTheScript",
+     "rec.dat\r\n2.4\r\n0\r\nLine x\r\nhead\r\nlab1\r\n2 - Weight\r\n1998 was the year\r\n",
+     "",
+     {"rec.fex:2: error: lines per record (L) \"2.4\" is not a whole number; the browser rounds "
+      "it to 2",
+      "rec.fex:8: warning: line \"1998 was the year\" is dropped: its number is not followed by "
+      "\" - \""}},
     {"HeaderTooLarge",
      "rec.dat\r\n99999999999\r\n0\r\n1 - F\r\n",
      "",
@@ -164,7 +183,7 @@ const CheckCase kCheckCases[] = {
     // A bit line off by a column: no value shown, or another bit's.
     {"BitLinesOffByAColumn",
      kHeader + "1 - Flags\r\n\t* bit  0 Under\r\n   * bit1 In\r\n    * bit  2 By\r\n"
-               "   * bits2-5 Size\r\n   * bit  3 Fine\r\n",
+               "   * bits2-5 Size\r\n   * bit  3 Fine\r\n   * bit12 Twelve\r\n",
      "",
      {"rec.fex:5: warning: line \"        * bit  0 Under\" is shown as text, not as a bit line: "
       "its \"*\" must be the 4th character, after three blanks (a TAB counts as up to 8)",
@@ -173,7 +192,9 @@ const CheckCase kCheckCases[] = {
       "rec.fex:7: warning: line \"    * bit  2 By\" is shown as text, not as a bit line: its "
       "\"*\" must be the 4th character, after three blanks (a TAB counts as up to 8)",
       "rec.fex:8: warning: line \"   * bits2-5 Size\" shows another range than meant: the "
-      "browser reads the range from the 11th character on; put a blank after \"bits\""}},
+      "browser reads the range from the 11th character on; put a blank after \"bits\"",
+      "rec.fex:10: warning: line \"   * bit12 Twelve\" shows bit 2: the browser reads the bit "
+      "number from the 10th character on; write it as \"* bit 12\""}},
     {"CountLineReadAsARecordLine",
      "dives.dat\r\n10\r\n0\r\nx\r\n",
      kTwoDives,
