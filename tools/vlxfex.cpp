@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/layout_script.h"
 #include "kit/cp437.h"
 #include "kit/fatal_error.h"
+#include "kit/parallel.h"
 #include "kit/text_file.h"
 #include "kit/text_rules.h"
 #include "tools/vlxfex/record_names.h"
@@ -186,11 +188,16 @@ int Render(const std::vector<std::string>& words) {
       arguments.all ? 0 : RecordNumberOf(layoutPath, dataDirectory, arguments.positional[2]);
   RecordOutput output = OpenRecordOutput(ChooseOutputForm(arguments.raw, arguments.utf8));
   if (arguments.all) {
-    RenderAll(layoutPath, dataDirectory, output);
-  } else {
-    RecordSource source = ReadRecordSource(layoutPath, dataDirectory, record);
-    WriteRecordText(source, output.text);
+    // The records rendered before one that fails are passed on in either
+    // form, before the failure is.
+    std::exception_ptr failure =
+        CaptureFailure([&] { RenderAll(layoutPath, dataDirectory, output); });
+    CloseRecordOutput(output);
+    if (failure) std::rethrow_exception(failure);
+    return kSuccess;
   }
+  RecordSource source = ReadRecordSource(layoutPath, dataDirectory, record);
+  WriteRecordText(source, output.text);
   CloseRecordOutput(output);
   return kSuccess;
 }

@@ -172,6 +172,22 @@ TEST(Vlxfex, RenderAllAndByNameAgreeWithSingleRecords) {
   EXPECT_EQ(byName.out, RenderEach("moves")[0]);
 }
 
+// A record cut short ends the run with its report, after the records before
+// it, in the browser's bytes and in the terminal form alike.
+TEST(Vlxfex, RenderAllKeepsTheRecordsBeforeOneCutShort) {
+  TempWorkDir dir;
+  const std::string layout = (dir.path() / "all.fex").string();
+  WriteFileBytes(layout, "d.dat\r\n2\r\n1\r\n1 - A\r\n\r\n");
+  WriteFileBytes(dir.path() / "data" / "d.dat", "9\r\na\r\nb\r\nc\r\n");
+  const std::string data = (dir.path() / "data").string();
+  for (const char* form : {"--raw", "--utf8"}) {
+    ToolResult result = RunVlxfex({"render", "--all", form, layout, data});
+    EXPECT_EQ(result.status, 2) << form;
+    EXPECT_NE(result.err.find("record 2"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.substr(0, 9), "1 - A [a]") << form;
+  }
+}
+
 // Every row of every database chosen in the real browser: the record text it
 // writes while the viewer is open must be one of render's texts, and every
 // record must be seen once.
