@@ -29,9 +29,11 @@ constexpr int64_t kNamePart = int64_t{1} << 20;
                                     int32_t record, int64_t offset) {
   const std::string where =
       offset < 0 ? " a negative offset, before the start of " : " an offset past the end of ";
-  const std::string lineEnds = EndsLinesInLfAlone(ReadLayoutBytes(indexFile))
-                                   ? "; its lines end in LF only, so its numbers run together"
-                                   : "";
+  // The report stays this one if the index cannot be read again.
+  bool linuxLineEnds = false;
+  CaptureFailure([&] { linuxLineEnds = EndsLinesInLfAlone(ReadLayoutBytes(indexFile)); });
+  const std::string lineEnds =
+      linuxLineEnds ? "; its lines end in LF only, so its numbers run together" : "";
   FatalErrorReport(kInputPastEnd, "index file " + indexFile + " gives record " +
                                       std::to_string(record) + where + dataFile + lineEnds +
                                       "; deleting " + indexFile + " rebuilds it");

@@ -219,7 +219,7 @@ std::vector<int64_t> ReferenceEntries(std::string index) {
     }
     double value = TextToNumber(token);
     entries.push_back(
-        !(value >= 0) || value > 9.0e15 ? -1 : static_cast<int64_t>(std::nearbyint(value)));
+        !(value >= 0) ? -1 : static_cast<int64_t>(std::nearbyint(std::min(value, 9.0e15))));
   }
   return entries;
 }
