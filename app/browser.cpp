@@ -86,13 +86,21 @@ void WriteTitleLine() {
   FatalErrorReport(ErrorCodeForErrno(error, hostPath), whatFailed + "\n" + kWhereToRun);
 }
 
-// A capacity, where the file ends before it: its line ends are the likely
-// reason (a game unpacked for Linux), said with the fix.
-double ReadCapacity(TextFile& file) {
+// The capacity after `read` others, where the file ends before it: its line
+// ends are the likely reason (a game unpacked for Linux), said with the fix,
+// or else numbers run together or missing.
+double ReadCapacity(TextFile& file, int read) {
   if (AtTextEnd(file)) {
-    std::string cause = LineEndFault(ReadLayoutBytes(kCapacitiesFile), kCapacitiesFile);
-    if (!cause.empty())
-      FatalErrorReport(kInputPastEnd, std::string(kCapacitiesFile) + ": " + cause);
+    const LayoutBytes bytes = ReadLayoutBytes(kCapacitiesFile);
+    std::string cause = LineEndFault(bytes, kCapacitiesFile);
+    if (cause.empty()) {
+      cause = "it ends after " + std::to_string(read) +
+              " of its three numbers, the list sizes of wrestlers, moves and managers, which "
+              "go one a line or with commas between";
+      if (bytes.bytes.find('\t') != std::string::npos)
+        cause += "; a TAB between two numbers joins them into one";
+    }
+    FatalErrorReport(kInputPastEnd, std::string(kCapacitiesFile) + ": " + cause);
   }
   return ReadTextNumber(file);
 }
@@ -104,7 +112,8 @@ void ReadRecordCapacities() {
   }
   TextFile file = OpenTextInput(kCapacitiesFile, kCapacitiesBuffer);
   std::array<int32_t, 3> capacities{};
-  for (int32_t& capacity : capacities) capacity = ToInt32(ReadCapacity(file), kCapacitiesFile);
+  for (int read = 0; read < 3; ++read)
+    capacities[static_cast<size_t>(read)] = ToInt32(ReadCapacity(file, read), kCapacitiesFile);
   CloseTextFile(file);
   SetRecordCapacities(capacities);
 }
