@@ -116,24 +116,23 @@ TEST_P(StartUpFailure, ReportsTheCodeAndTheFileAfterGivingTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailure,
-    ::testing::Values(StartFailure{"MissingFile", nullptr, DataDirectory::kThere, 53, true,
-                                   "No such file or directory"},
-                      StartFailure{"MissingDataDirectory", nullptr, DataDirectory::kMissing, 76,
-                                   true, "No such file or directory"},
-                      StartFailure{"DataIsAFile", nullptr, DataDirectory::kAFile, 76, true,
-                                   "Not a directory"},
-                      StartFailure{"TwoNumbers", "500,800\r\n", DataDirectory::kThere, 62,
-                                   false, "it ends after 2 of its three numbers"},
-                      StartFailure{"NumbersApartByTabs", "500\t800\t60\r\n",
-                                   DataDirectory::kThere, 62, false,
-                                   "after 1 of its three numbers, the list sizes of wrestlers, "
-                                   "moves and managers, which go one a line or with commas "
-                                   "between; a TAB between two numbers joins them into one"},
-                      // One number to the browser, the one line end a LF alone.
-                      StartFailure{"LinuxLineEnds", "500\n800\n60\n", DataDirectory::kThere, 62,
-                                   false, "its lines end in LF only"},
-                      StartFailure{"EmptyFile", "", DataDirectory::kThere, 62, false,
-                                   "it ends after 0 of its three numbers"}),
+    ::testing::Values(
+        StartFailure{"MissingFile", nullptr, DataDirectory::kThere, 53, true,
+                     "No such file or directory"},
+        StartFailure{"MissingDataDirectory", nullptr, DataDirectory::kMissing, 76, true,
+                     "No such file or directory"},
+        StartFailure{"DataIsAFile", nullptr, DataDirectory::kAFile, 76, true, "Not a directory"},
+        StartFailure{"TwoNumbers", "500,800\r\n", DataDirectory::kThere, 62, false,
+                     "it ends after 2 of its three numbers"},
+        StartFailure{"NumbersApartByTabs", "500\t800\t60\r\n", DataDirectory::kThere, 62, false,
+                     "after 1 of its three numbers, the list sizes of wrestlers, "
+                     "moves and managers, which go one a line or with commas "
+                     "between; a TAB between two numbers joins them into one"},
+        // One number to the browser, the one line end a LF alone.
+        StartFailure{"LinuxLineEnds", "500\n800\n60\n", DataDirectory::kThere, 62, false,
+                     "its lines end in LF only"},
+        StartFailure{"EmptyFile", "", DataDirectory::kThere, 62, false,
+                     "it ends after 0 of its three numbers"}),
     CaseName());
 
 struct AcceptedTail {
