@@ -270,6 +270,7 @@ class TerminalPlatform : public Platform {
   VideoPage wanted_{}, shown_{};
   int wantedPointer_[2] = {0, 0}, shownPointer_[2] = {0, 0};
   InputDecoder decoder_;
+  bool backFromWork_ = false;  // the last look for input handed out an event
 };
 
 void TerminalPlatform::OpenTerminal() {
@@ -597,21 +598,24 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
   const double deadline =
       waitMilliseconds == kUntilInput ? HUGE_VAL : Now() + waitMilliseconds / 1000.0;
   InputEvent event;
-  bool waitingForRest = false;
   for (;;) {
     double now = Now();
     // Nothing acts where the user cannot see it: while the size notice is
     // up, input is decoded and held, and taken once the page is back.
     bool holding = HoldingInput();
     // The wait for the rest of a sequence counts from when the program is
-    // back for more: a read can end inside a sequence (a buffer filled by
-    // keys typed far ahead) whose rest waits unread while the program works
-    // through the keys before it.
-    if (!waitingForRest && decoder_.events.empty() && !decoder_.pending.empty()) {
+    // back from the work an event gave it: a read can end inside a sequence
+    // (a buffer filled by keys typed far ahead) whose rest waits unread
+    // while the program works through the keys before it. A look that
+    // found nothing (a button held, asked again soon) leaves the wait going.
+    if (backFromWork_ && decoder_.events.empty() && !decoder_.pending.empty()) {
       KeepPendingInput(decoder_, now);
-      waitingForRest = true;
+      backFromWork_ = false;
     }
-    if (!holding && TakeDecodedEvent(decoder_, now, event)) return event;
+    if (!holding && TakeDecodedEvent(decoder_, now, event)) {
+      backFromWork_ = true;
+      return event;
+    }
     double left = deadline - now;
     double escape = holding && !decoder_.events.empty() ? -1 : DecoderWaitLimit(decoder_, now);
     if (escape >= 0 && escape < left) left = escape;
