@@ -29,15 +29,20 @@ const DatabaseFiles& DatabaseTable(int32_t database) {
   return kDatabases[database - 1];
 }
 
+bool RecordCountAboveLimit(double countLine) {
+  // The count is judged by the whole number it is stored as.
+  return std::nearbyint(countLine) > kMaxRecords;
+}
+
 int32_t ReadRecordCount(const std::string& dataFile) {
   TextFile file = OpenTextInput(dataFile, kCountLineBuffer);
-  // The count is judged by the whole number it is stored as.
-  double count = std::nearbyint(ReadTextNumber(file));
+  double count = ReadTextNumber(file);
   CloseTextFile(file);
-  if (count > kMaxRecords) {
+  if (RecordCountAboveLimit(count)) {
     FatalErrorReport(kOverflow, "data file " + dataFile + " has a record count above " +
                                     std::to_string(kMaxRecords));
   }
+  count = std::nearbyint(count);
   if (!(count >= 0)) return 0;
   return static_cast<int32_t>(count);
 }

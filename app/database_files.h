@@ -24,3 +24,5 @@ const DatabaseFiles& DatabaseTable(int32_t database);
 // The record count line of a data file as a count, rounded as it is stored:
 // negative counts give 0; a count above kMaxRecords ends the run with code 6.
 int32_t ReadRecordCount(const std::string& dataFile);
+// A count line's number is above what a list holds.
+bool RecordCountAboveLimit(double countLine);

@@ -319,10 +319,7 @@ bool CheckBytes(CheckRun& run) {
   // beside every character, the line ends' too: neither its line ends nor
   // its text can be read as the browser reads them.
   if (IsUtf16Text(bytes.bytes)) {
-    Report(run, 1, true,
-           "the file is UTF-16 text, two bytes a character; the browser reads one: convert it "
-           "with \"iconv -f UTF-16 -t CP437//TRANSLIT " +
-               ShellWord(run.layoutPath) + "\" into a new file");
+    Report(run, 1, true, Utf16Fault(run.layoutPath));
     return false;
   }
   if (bytes.byteOrderMark) Report(run, 1, true, ByteOrderMarkFault());
@@ -400,6 +397,15 @@ void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
   // checkout made for Linux) is one long line to the browser, which then
   // lists empty names; a lone LF among CR LF lines may be part of a value.
   const LayoutBytes bytes = ReadLayoutBytes(dataPath);
+  if (IsUtf16Text(bytes.bytes)) {
+    Report(run, 1, true, "data file " + dataPath + ": " + Utf16Fault(dataPath));
+    return;
+  }
+  if (bytes.byteOrderMark) {
+    Report(run, 1, true,
+           "data file " + dataPath + " begins with a byte-order mark, which the browser reads " +
+               "as part of its first line; save it without one (as plain text, code page 437)");
+  }
   if (EndsLinesInLfAlone(bytes)) {
     // A start on the file as it is has built its index from that one line.
     const std::string indexPath = IndexFileBeside(dataDirectory, dataFileName);
@@ -429,6 +435,19 @@ void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
       return;
     }
     count = ReadTextNumber(data);
+  }
+  // The browser reads every database's count, whatever H says, and will not
+  // start on one above what a list holds.
+  if (DatabaseOfDataFile(dataFileName) != 0) {
+    TextFile countFile = OpenTextInput(dataPath);
+    const double stored = ReadTextNumber(countFile);
+    CloseTextFile(countFile);
+    if (RecordCountAboveLimit(stored)) {
+      Report(run, 1, true,
+             "data file " + dataPath + " counts " + TrimLeftBlanks(NumberToText(stored)) +
+                 " records in its first line, above the " + std::to_string(kMaxRecords) +
+                 " a list holds: the browser will not start (error 6)");
+    }
   }
   int64_t offset = TextPosition(data);
   CloseTextFile(data);

@@ -293,6 +293,12 @@ bool IsUtf16Text(const std::string& bytes) {
   return StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF");
 }
 
+std::string Utf16Fault(const std::string& path) {
+  return "the file is UTF-16 text, two bytes a character; the browser reads one: convert it "
+         "with \"iconv -f UTF-16 -t CP437//TRANSLIT " +
+         ShellWord(HostPath(path)) + "\" into a new file";
+}
+
 std::string ByteOrderMarkFault() {
   return "the file begins with a byte-order mark, which the browser reads as part of the data "
          "file name; save it without one (as plain text, code page 437)";

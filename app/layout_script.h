@@ -42,8 +42,10 @@ std::string ByteOrderMarkFault();
 // the browser reads as one line.
 bool EndsLinesInLfAlone(const LayoutBytes& bytes);
 // Bytes that begin as UTF-16 text does (what an editor on Windows calls
-// "Unicode"), two bytes a character.
+// "Unicode"), two bytes a character; what is wrong with such a file and how
+// to put it right.
 bool IsUtf16Text(const std::string& bytes);
+std::string Utf16Fault(const std::string& path);
 
 // Opens a layout file and reads its header; the file is left at the script.
 // A header cut short by LF line ends or a byte-order mark ends the run with

@@ -230,6 +230,31 @@ const CheckCase kCheckCases[] = {
       "needs CR LF; convert the file with \"unix2dos data/dives.dat\" or save it with DOS (CR "
       "LF) line ends"},
      "dives.dat"},
+    {"DataInUtf16",
+     kDiveLayout,
+     std::string("\xFF\xFE"
+                 "2\0\r\0\n\0M\0o\0o\0n\0\r\0\n\0",
+                 16),
+     {"rec.fex:1: error: data file data/dives.dat: the file is UTF-16 text, two bytes a "
+      "character; the browser reads one: convert it with \"iconv -f UTF-16 -t CP437//TRANSLIT "
+      "data/dives.dat\" into a new file"},
+     "dives.dat"},
+    {"DataWithAByteOrderMark",
+     kDiveLayout,
+     "\xEF\xBB\xBF" + kTwoDives,
+     {"rec.fex:1: error: data file data/dives.dat begins with a byte-order mark, which the "
+      "browser reads as part of its first line; save it without one (as plain text, code page "
+      "437)",
+      "rec.fex:3: error: data file data/dives.dat counts 0 records in its count line, but holds 2"},
+     "dives.dat"},
+    {"CountAboveWhatAListHolds",
+     kDiveLayout,
+     "40000\r\n" + Dive("Moonsault") + Dive("Senton"),
+     {"rec.fex:1: error: data file data/dives.dat counts 40000 records in its first line, above "
+      "the 32767 a list holds: the browser will not start (error 6)",
+      "rec.fex:3: error: data file data/dives.dat counts 40000 records in its count line, but "
+      "holds 2"},
+     "dives.dat"},
     // The browser started on such a file built an index of no records.
     {"DataWithLinuxLineEndsAndItsIndex",
      kDiveLayout,

@@ -489,6 +489,24 @@ TEST(Vlxfex, ListSaysWhyItLeavesRecordsOut) {
   }
 }
 
+// A count line above what a list holds stops the browser's start, and the
+// list of that database stops with the same report.
+TEST(Vlxfex, ListStopsAtACountTheBrowserRefuses) {
+  TempWorkDir dir;
+  WriteFileBytes(dir.path() / "data" / "objects.dat", "40000\r\nthe Chair\r\n1\r\n2\r\nx\r\n");
+  WriteFileBytes(dir.path() / "objects.fex", kFieldsLayout);
+  for (bool sorted : {false, true}) {
+    std::vector<std::string> args = {"list", (dir.path() / "objects.fex").string(),
+                                     (dir.path() / "data").string()};
+    if (sorted) args.insert(args.begin() + 1, "--sorted");
+    ToolResult list = RunVlxfex(args);
+    EXPECT_EQ(list.status, 2) << sorted;
+    EXPECT_EQ(list.out, "") << sorted;
+    EXPECT_NE(list.err.find("objects.dat has a record count above 32767"), std::string::npos)
+        << list.err;
+  }
+}
+
 TEST_F(ExportGame, ExportRefusesAMissingOrUnknownFormat) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"export", Path("fields.fex"), Path("data")},

@@ -23,17 +23,18 @@ struct StoredName {
   std::string listed;
 };
 
-// What the list leaves out when the data file ends inside a record: the
-// reason a user can act on.
+// What the list leaves out when the data file ends inside a record of
+// linesPerRecord lines: the reason a user can act on.
 std::string IncompleteRecordNote(const std::string& dataPath, int32_t record, int32_t lines,
-                                 const RecordLayout& layout) {
+                                 int32_t linesPerRecord) {
   const LayoutBytes bytes = ReadLayoutBytes(dataPath);
+  if (IsUtf16Text(bytes.bytes)) return dataPath + ": " + Utf16Fault(dataPath);
   if (EndsLinesInLfAlone(bytes)) {
     return dataPath + ": " + LineEndFault(bytes, dataPath) +
            " (the browser reads it as one line and lists no record of it)";
   }
   return dataPath + " ends inside record " + std::to_string(record) + ", after " +
-         std::to_string(lines) + " of its " + std::to_string(layout.linesPerRecord) +
+         std::to_string(lines) + " of its " + std::to_string(linesPerRecord) +
          " lines; the browser lists whole records only";
 }
 
@@ -45,9 +46,13 @@ OneBasedVector<StoredName> ReadNames(const std::string& layoutPath,
   TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
   CloseTextFile(layoutFile);
   database = DatabaseOfLayout(layout);
+  const int32_t linesPerRecord = layout.linesPerRecord;
   OneBasedVector<StoredName> names;
-  if (layout.linesPerRecord < 1) return names;
+  if (linesPerRecord < 1) return names;
   std::string dataPath = dataDirectory + layout.dataFileName;
+  // A count above what a list can hold stops the browser's start: the
+  // same report here.
+  if (database != 0) ReadRecordCount(dataPath);
   TextFile data = OpenTextInput(dataPath);
   countLine = -1;
   if (layout.hasCountLine) {
@@ -57,10 +62,10 @@ OneBasedVector<StoredName> ReadNames(const std::string& layoutPath,
     StoredName name;
     name.stored = ReadTextLine(data);
     int32_t line = 2;
-    for (; line <= layout.linesPerRecord && !AtTextEnd(data); ++line) ReadTextLine(data);
-    if (line <= layout.linesPerRecord) {  // an incomplete record is no record
+    for (; line <= linesPerRecord && !AtTextEnd(data); ++line) ReadTextLine(data);
+    if (line <= linesPerRecord) {  // an incomplete record is no record
       if (note != nullptr)
-        *note = IncompleteRecordNote(dataPath, names.count() + 1, line - 1, layout);
+        *note = IncompleteRecordNote(dataPath, names.count() + 1, line - 1, linesPerRecord);
       break;
     }
     name.listed = ListedName(database, name.stored);
