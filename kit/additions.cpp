@@ -1,5 +1,5 @@
-// The additions switch: one place decides whether the browser behaves exactly
-// as the old program did (VLXBROWSE_CLASSIC=1) or with today's keys as well.
+// The additions switch: one place decides whether the browser keeps exactly
+// its classic keys (VLXBROWSE_CLASSIC=1) or has today's keys as well.
 #include "kit/additions.h"
 
 #include <cstdlib>
@@ -10,7 +10,7 @@ namespace {
 
 std::optional<bool> additions;
 
-// Any value but empty or "0" asks for the old behaviour; "1" is the documented one.
+// Any value but empty or "0" asks for the classic behaviour; "1" is the documented one.
 bool ReadSwitch() {
   const char* classic = std::getenv("VLXBROWSE_CLASSIC");
   return classic == nullptr || *classic == '\0' || std::strcmp(classic, "0") == 0;
