@@ -2,6 +2,7 @@
 // classification, so that what it reports is exactly what the view does.
 #include "app/layout_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -129,7 +130,9 @@ bool CheckHeader(CheckRun& run) {
     return false;
   }
   const std::string dataFileName = ReadTextLine(run.file);
-  if (HasBlankEnds(dataFileName)) {
+  if (dataFileName.empty()) {
+    Report(run, 1, true, "line 1 is empty, but must name the data file");
+  } else if (HasBlankEnds(dataFileName)) {
     Report(run, 1, true,
            "the data file name " + Quoted(dataFileName) + " has blanks around it, which the " +
                "browser takes as part of the name: remove them");
@@ -382,15 +385,25 @@ bool Exists(const std::string& path) {
   return access(HostPath(path).c_str(), F_OK) == 0;
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat found {};
+  return stat(HostPath(path).c_str(), &found) == 0 && S_ISDIR(found.st_mode);
+}
+
 void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
                    const std::string& dataFileName) {
   const std::string dataPath = dataDirectory + dataFileName;
-  // A data file that is not there is the layout's (or the directory's)
-  // finding; one that is there but cannot be read ends the check as any
-  // file that cannot be read does, with its cause.
+  if (dataFileName.empty()) return;  // the header's finding
+  // A data file that is not there, or a directory at its name, is the
+  // layout's (or the directory's) finding; one that is there but cannot be
+  // read ends the check as any file that cannot be read does, with its cause.
   if (access(HostPath(dataPath).c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
     Report(run, 1, true,
            "data file " + ShownPath(dataPath) + " cannot be read: " + std::strerror(errno));
+    return;
+  }
+  if (IsDirectory(dataPath)) {
+    Report(run, 1, true, "data file " + ShownPath(dataPath) + " is a directory");
     return;
   }
   // A data file whose every line ends in LF alone (an archive unpacked or a
@@ -489,7 +502,12 @@ void CheckIndexFile(CheckRun& run, const std::string& dataDirectory,
   const std::string indexPath = IndexFileBeside(dataDirectory, dataFileName);
   const std::string dataPath = dataDirectory + dataFileName;
   if (indexPath.empty() || !Exists(indexPath)) return;
-  if (!Exists(dataPath)) return;  // a finding of its own
+  if (!Exists(dataPath) || IsDirectory(dataPath)) return;  // a finding of its own
+  if (IsDirectory(indexPath)) {
+    Report(run, 1, true,
+           "index file " + indexPath + " is a directory: the browser stops at it; remove it");
+    return;
+  }
   // As the browser builds it: the database's own L, after the count line.
   OneBasedVector<int64_t> indexed, present;
   LoadRecordIndex(indexPath, indexed);

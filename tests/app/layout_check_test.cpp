@@ -230,6 +230,12 @@ const CheckCase kCheckCases[] = {
       "needs CR LF; convert the file with \"unix2dos data/dives.dat\" or save it with DOS (CR "
       "LF) line ends"},
      "dives.dat"},
+    // A blank line put above the header by mistake.
+    {"EmptyFirstLine",
+     "\r\n10\r\n1\r\nx\r\n",
+     kTwoDives,
+     {"rec.fex:1: error: line 1 is empty, but must name the data file"},
+     "dives.dat"},
     {"DataInUtf16",
      kDiveLayout,
      std::string("\xFF\xFE"
@@ -310,5 +316,32 @@ TEST_P(CheckCaseTest, ReportsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutCheck, CheckCaseTest, testing::ValuesIn(kCheckCases), CaseName());
+
+// A directory where the data file or its index should be is a finding, and
+// the findings before it are kept.
+TEST(LayoutCheckFile, DirectoryAtTheDataFileOrTheIndexIsAFinding) {
+  const struct {
+    const char* directory;
+    const char* finding;
+  } cases[] = {
+      {"data/dives.dat", "rec.fex:1: error: data file data/dives.dat is a directory"},
+      {"data/dives.idx",
+       "rec.fex:1: error: index file data/dives.idx is a directory: the browser stops at it; "
+       "remove it"},
+  };
+  for (const auto& c : cases) {
+    TempWorkDir dir;
+    WriteFileBytes("rec.fex", kDiveLayout + "05 - Lead\r\n");
+    WriteFileBytes("data/dives.dat", kTwoDives);
+    std::filesystem::remove(c.directory);
+    std::filesystem::create_directories(c.directory);
+    std::vector<std::string> found;
+    for (const auto& diagnostic : CheckLayoutFile("rec.fex", "data/"))
+      found.push_back(DiagnosticText("rec.fex", diagnostic));
+    ASSERT_EQ(found.size(), 2u) << c.directory;
+    EXPECT_NE(found[0].find("\"05 - Lead\" is dropped"), std::string::npos) << found[0];
+    EXPECT_EQ(found[1], c.finding);
+  }
+}
 
 }  // namespace
