@@ -164,7 +164,7 @@ void RenderAll(const std::string& layoutPath, const std::string& dataDirectory,
         WriteText(output.text, "\f", false);
         output.text.column = 0;  // each record's text starts as the browser's file does
       } else {
-        WriteStandardOutput(Cp437ToUtf8("\f") + "\n");
+        WriteTerminalText(Cp437ToUtf8("\f") + "\n");
       }
     }
     WriteRecordText(source, output.text);
@@ -236,11 +236,11 @@ int List(const std::vector<std::string>& words) {
     if (!terminal) std::replace(name.begin(), name.end(), '\n', ' ');
     out += std::to_string(record.record) + "\t" + (terminal ? Cp437ToUtf8(name) : name) + "\n";
     if (out.size() > 64 * 1024) {
-      WriteStandardOutput(out);
+      terminal ? WriteTerminalText(out) : WriteStandardOutput(out);
       out.clear();
     }
   }
-  WriteStandardOutput(out);
+  terminal ? WriteTerminalText(out) : WriteStandardOutput(out);
   // What the list leaves out is said beside it, so that an empty list is
   // never silent; the list itself is what the browser shows.
   if (!note.empty()) std::cerr << VisibleLine("vlxfex: note: " + note) << "\n";

@@ -567,7 +567,9 @@ struct TerminalRun {
   std::string output;
 };
 
-TerminalRun RunVlxfexOnTerminal(const std::vector<std::string>& args) {
+// On a terminal of the given locale (UTF-8 unless told).
+TerminalRun RunVlxfexOnTerminal(const std::vector<std::string>& args,
+                                const char* locale = "C.UTF-8") {
   std::string program = std::string(VLX_BINARY_DIR) + "/vlxfex";
   std::vector<std::string> copies = args;
   std::vector<char*> argv = {program.data()};
@@ -578,6 +580,7 @@ TerminalRun RunVlxfexOnTerminal(const std::vector<std::string>& args) {
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, &raw, nullptr);
   if (pid == 0) {
+    setenv("LC_ALL", locale, 1);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -631,6 +634,23 @@ TEST(Vlxfex, NoControlCodeReachesATerminal) {
   EXPECT_EQ(static_cast<size_t>(std::count(shown.output.begin(), shown.output.end(), '\n')), lines);
   // --raw to a terminal is the browser's bytes, as asked.
   EXPECT_EQ(RunVlxfexOnTerminal({"render", "--raw", layout, data, "1"}).output, raw);
+  // A terminal of a single-byte locale gets the locale's characters: the
+  // bytes of UTF-8 would be C1 control codes there (9Bh starts a sequence,
+  // 90h a string that swallows what follows).
+  for (const char* locale : {"en_US.ISO-8859-1", "C"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", layout, data, "1"},
+          {"list", layout, data},
+          {"export", "--format", "csv", layout, data}}) {
+      TerminalRun run = RunVlxfexOnTerminal(args, locale);
+      EXPECT_EQ(run.status, 0) << locale << " " << args[0];
+      for (unsigned char byte : run.output) {
+        bool control = (byte < 0x20 && byte != '\n' && byte != '\r' && byte != '\t') ||
+                       (byte >= 0x7F && byte < 0xA0);
+        ASSERT_FALSE(control) << locale << " " << args[0] << ": byte " << int{byte};
+      }
+    }
+  }
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"render", "--all", layout, data},

@@ -127,7 +127,7 @@ std::string CsvField(const std::string& text) {
 
 void Flush(Table& table, bool always) {
   if (always || table.out.size() > 256 * 1024) {
-    WriteStandardOutput(table.out);
+    WriteTerminalText(table.out);
     table.out.clear();
   }
 }

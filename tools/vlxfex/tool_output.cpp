@@ -2,9 +2,14 @@
 #include "tools/vlxfex/tool_output.h"
 
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "kit/cp437.h"
@@ -97,7 +102,7 @@ void FlushRecordOutput(RecordOutput& output) {
   std::string bytes(static_cast<size_t>(size < 0 ? 0 : size), '\0');
   if (size < 0 || pread(descriptor, bytes.data(), bytes.size(), 0) != size)
     FileFailure(errno, "read", "the spool file");
-  WriteStandardOutput(TerminalText(bytes));
+  WriteTerminalText(TerminalText(bytes));
   StartSpooledRecord(output);
 }
 
@@ -111,4 +116,44 @@ void CloseRecordOutput(RecordOutput& output) {
 void WriteStandardOutput(std::string_view bytes) {
   static DosFile standardOutput = FileOnDescriptor(STDOUT_FILENO, "standard output");
   WriteBytes(standardOutput, bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+std::string InLocaleCharacters(std::string_view utf8, const char* codeset) {
+  iconv_t convert = iconv_open((std::string(codeset) + "//TRANSLIT").c_str(), "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) convert = iconv_open("ASCII//TRANSLIT", "UTF-8");
+  std::string out;
+  std::vector<char> block(4096);
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  while (inLeft > 0) {
+    char* to = block.data();
+    size_t toLeft = block.size();
+    const size_t done = iconv(convert, &in, &inLeft, &to, &toLeft);
+    out.append(block.data(), static_cast<size_t>(to - block.data()));
+    if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    // A character the locale has no form for: a question mark, and on past
+    // the character's bytes.
+    out += '?';
+    size_t skip = 1;
+    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+    in += skip;
+    inLeft -= skip;
+  }
+  iconv_close(convert);
+  // What a single-byte terminal takes as a C1 control code never reaches it.
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0) c = '?';
+  }
+  return out;
+}
+
+void WriteTerminalText(std::string_view utf8) {
+  // The terminal's character set, "" where it takes UTF-8 (or is no terminal).
+  static const std::string codeset = [] {
+    setlocale(LC_CTYPE, "");
+    const std::string name = nl_langinfo(CODESET);
+    return isatty(STDOUT_FILENO) && name != "UTF-8" ? name : std::string();
+  }();
+  if (codeset.empty()) return WriteStandardOutput(utf8);
+  WriteStandardOutput(InLocaleCharacters(utf8, codeset.c_str()));
 }

@@ -39,3 +39,10 @@ void FlushRecordOutput(RecordOutput& output);
 void CloseRecordOutput(RecordOutput& output);
 // Writes bytes to standard output; a failed write ends the run with code 61.
 void WriteStandardOutput(std::string_view bytes);
+// Writes UTF-8 text meant to be read: to a terminal whose locale is not
+// UTF-8 (an xterm in a Latin-1 locale, where the bytes of UTF-8 include
+// control codes), in the locale's characters, a question mark for each one
+// it lacks; elsewhere as it is.
+void WriteTerminalText(std::string_view utf8);
+// The UTF-8 text in the characters of codeset, as WriteTerminalText writes it.
+std::string InLocaleCharacters(std::string_view utf8, const char* codeset);
