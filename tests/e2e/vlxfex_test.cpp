@@ -489,6 +489,21 @@ TEST(Vlxfex, ListSaysWhyItLeavesRecordsOut) {
   }
 }
 
+// A layout that claims far more lines a record than the data file holds
+// fails on the first record, before a column is made for every line.
+TEST(Vlxfex, ExportOfMoreLinesThanTheDataHoldsFailsBeforeItsColumns) {
+  TempWorkDir dir;
+  WriteFileBytes(dir.path() / "data" / "x.dat", "Chair\r\nRope\r\n");
+  WriteFileBytes(dir.path() / "x.fex", "x.dat\r\n100000\r\n0\r\n1 - Name\r\n");
+  ToolResult exported =
+      RunVlxfex({"export", "--format", "csv", "--all-fields", (dir.path() / "x.fex").string(),
+                 (dir.path() / "data").string()});
+  EXPECT_EQ(exported.status, 2);
+  EXPECT_EQ(exported.out, "");
+  EXPECT_NE(exported.err.find("ends at line 3 of 100000 of record 1"), std::string::npos)
+      << exported.err;
+}
+
 // A count line above what a list holds stops the browser's start, and the
 // list of that database stops with the same report.
 TEST(Vlxfex, ListStopsAtACountTheBrowserRefuses) {

@@ -184,17 +184,23 @@ void ExportRecords(const std::string& layoutPath, const std::string& dataDirecto
   TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
   CloseTextFile(layoutFile);
   table.database = DatabaseOfLayout(layout);
-  PlanColumns(table, layoutPath, layout);
-  WriteHeader(table);
   std::string dataPath = dataDirectory + layout.dataFileName;
   TextFile data = OpenRecordData(dataPath, layout, layoutPath, 1);
+  // The first record is read before the columns are planned: a layout that
+  // claims more lines a record than the data file holds fails at once, not
+  // after a column is made for every line it claims.
   int32_t record = 0;
-  while (layout.linesPerRecord > 0 && !AtTextEnd(data)) {
+  std::string storedName;
+  OneBasedVector<std::string> values;
+  const bool anyRecord = layout.linesPerRecord > 0 && !AtTextEnd(data);
+  if (anyRecord) values = ReadRecordValues(data, layout, dataPath, 1, &storedName);
+  PlanColumns(table, layoutPath, layout);
+  WriteHeader(table);
+  while (anyRecord) {
     ++record;
-    std::string storedName;
-    OneBasedVector<std::string> values =
-        ReadRecordValues(data, layout, dataPath, record, &storedName);
     WriteRecord(table, record, storedName, values, ShownValuesOf(layoutPath, values));
+    if (AtTextEnd(data)) break;
+    values = ReadRecordValues(data, layout, dataPath, record + 1, &storedName);
   }
   CloseTextFile(data);
   if (options.format == TableFormat::kJson) table.out += record > 0 ? "\n]\n" : "]\n";
