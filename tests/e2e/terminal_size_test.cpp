@@ -165,20 +165,24 @@ TEST(Suspend, CtrlZWithoutAnAlternateScreenLetsTheShellWriteBelowThePage) {
   // The list's last cell drawn is inside the page, in its scroll bar.
   terminal.SendText("w");
   ASSERT_TRUE(terminal.WaitForText(kChoiceTitle)) << terminal.Capture().All();
+  terminal.RecordOutput();
   terminal.SendKey("C-z");
   ASSERT_TRUE(terminal.WaitForText("Stopped")) << terminal.Capture().All();
   ASSERT_TRUE(terminal.WaitForText("$ ")) << terminal.Capture().All();
-  const TerminalScreen screen = terminal.Capture();
-  int titleRow = 0, stoppedRow = 0;
-  for (int row = 1; row <= 25; ++row) {
-    if (screen.Row(row).find("VLX 7 - Database Browser 1.0") != std::string::npos) titleRow = row;
-    if (screen.Row(row).find("Stopped") != std::string::npos) stoppedRow = row;
+  // The stop puts the cursor on the last row and a line on, below the page.
+  // (What the screen shows depends on the test's shell as well: the job is
+  // a subshell, which stops at once, and the shell may report it before the
+  // program has written its bytes; a job of the program alone comes after.)
+  std::string sent;
+  for (int i = 0; i < 100; ++i) {
+    sent = terminal.RecordedOutput();
+    if (sent.find("\x1b[25;1H\r") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_GT(titleRow, 0) << screen.All();
-  EXPECT_EQ(screen.Text(titleRow, 1, 80),
-            std::string(26, ' ') + "VLX 7 - Database Browser 1.0" + std::string(26, ' '))
-      << screen.All();
-  EXPECT_GT(stoppedRow, titleRow) << screen.All();
+  const size_t below = sent.find("\x1b[25;1H\r");
+  ASSERT_NE(below, std::string::npos) << testing::PrintToString(sent);
+  EXPECT_NE(sent.substr(below, 12).find('\n'), std::string::npos)
+      << testing::PrintToString(sent.substr(below, 12));
   terminal.SendText("fg");
   terminal.SendKey("Enter");
   ASSERT_TRUE(terminal.WaitForText(kChoiceTitle)) << terminal.Capture().All();
