@@ -142,7 +142,14 @@ int32_t RecordNumberOf(const std::string& layoutPath, const std::string& dataDir
     return static_cast<int32_t>(number);
   }
   int32_t found = FindRecordByName(layoutPath, dataDirectory, record);
-  if (found == 0) throw UsageError{"no record named \"" + record + "\" in " + dataDirectory};
+  if (found == 0) {
+    // Named by the data file searched, which line 1 of the layout gives.
+    RecordLayout layout;
+    TextFile layoutFile = OpenLayoutFile(layoutPath, layout);
+    CloseTextFile(layoutFile);
+    throw UsageError{"no record named \"" + record + "\" in " + dataDirectory +
+                     layout.dataFileName};
+  }
   return found;
 }
 

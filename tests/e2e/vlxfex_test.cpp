@@ -170,6 +170,13 @@ TEST(Vlxfex, RenderAllAndByNameAgreeWithSingleRecords) {
   ToolResult byName = RunVlxfex({"render", Sample("plugins/moves.fex"), Sample("data"), name});
   EXPECT_EQ(byName.status, 0) << byName.err;
   EXPECT_EQ(byName.out, RenderEach("moves")[0]);
+  // A name that matches nothing is reported with the data file searched.
+  ToolResult unknown =
+      RunVlxfex({"render", Sample("plugins/moves.fex"), Sample("data"), "No Such Move"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("no record named \"No Such Move\" in "), std::string::npos)
+      << unknown.err;
+  EXPECT_NE(unknown.err.find("data/moves.dat\n"), std::string::npos) << unknown.err;
 }
 
 // A record cut short ends the run with its report, after the records before
