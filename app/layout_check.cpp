@@ -7,7 +7,6 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -70,14 +69,14 @@ bool IsWholeNumberText(const std::string& token) {
 // the browser reads it (the number fits and is whole), so that it is only
 // a matter of how it is written.
 bool ReadAsWritten(double value) {
-  return RoundHalfEven(value) == value && std::fabs(value) <= std::numeric_limits<int32_t>::max();
+  return RoundHalfEven(value) == value && FitsInt32(value);
 }
 
 // Why a header number the browser takes is not a plain whole number, and what
 // the browser makes of it.
 std::string NotPlainReason(double value) {
   double nearest = RoundHalfEven(value);
-  if (!(std::fabs(nearest) <= std::numeric_limits<int32_t>::max())) {
+  if (!FitsInt32(value)) {
     return "does not fit a 32-bit integer, so the browser stops with error 6";
   }
   if (nearest == value)
@@ -110,8 +109,7 @@ bool ReadHeaderNumber(CheckRun& run, const char* what, const char* meaning,
   value = ReadTextNumber(run.file);
   std::string token = RawToken(run.layoutPath, from, TextPosition(run.file));
   known = token.find_first_of("0123456789") != std::string::npos;
-  const bool plain =
-      IsWholeNumberText(token) && std::fabs(value) <= std::numeric_limits<int32_t>::max();
+  const bool plain = IsWholeNumberText(token) && FitsInt32(value);
   if (!known) {
     Report(run, line, true,
            "line " + std::to_string(line) + " must be " + meaning + ", not " + Quoted(token));
@@ -144,7 +142,7 @@ bool CheckHeader(CheckRun& run) {
     return false;
   // The script is followed with L as the browser reads it: rounded.
   const double rounded = RoundHalfEven(lines);
-  known = known && std::fabs(rounded) <= std::numeric_limits<int32_t>::max();
+  known = known && FitsInt32(lines);
   if (known && rounded < 1) {
     Report(run, run.linesLine, true, "lines per record (L) must be at least 1");
   } else if (known) {
@@ -450,11 +448,14 @@ void CheckDataFile(CheckRun& run, const std::string& dataDirectory,
     count = ReadTextNumber(data);
   }
   // The browser reads every database's count, whatever H says, and will not
-  // start on one above what a list holds.
+  // start on one above what a list holds; with H = 1 it is the count read.
   if (DatabaseOfDataFile(dataFileName) != 0) {
-    TextFile countFile = OpenTextInput(dataPath);
-    const double stored = ReadTextNumber(countFile);
-    CloseTextFile(countFile);
+    double stored = count;
+    if (!run.hasCountLine) {
+      TextFile countFile = OpenTextInput(dataPath);
+      stored = ReadTextNumber(countFile);
+      CloseTextFile(countFile);
+    }
     if (RecordCountAboveLimit(stored)) {
       Report(run, 1, true,
              "data file " + dataPath + " counts " + TrimLeftBlanks(NumberToText(stored)) +

@@ -183,9 +183,14 @@ int32_t ToInt32(double value) {
   return ToInt32(value, "");
 }
 
+bool FitsInt32(double value) {
+  double nearest = RoundHalfEven(value);
+  return nearest >= INT32_MIN && nearest <= INT32_MAX;
+}
+
 int32_t ToInt32(double value, const std::string& readFrom) {
   double nearest = RoundHalfEven(value);
-  if (!(nearest >= INT32_MIN && nearest <= INT32_MAX)) {
+  if (!FitsInt32(value)) {
     FatalErrorReport(kOverflow, "overflow: " + FormatValue(value) +
                                     (readFrom.empty() ? "" : " in " + readFrom) +
                                     " does not fit a 32-bit integer");

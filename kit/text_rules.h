@@ -23,8 +23,10 @@ double TextToNumber(const std::string& text);
 
 // The nearest whole number, an exact half going to the even neighbour.
 double RoundHalfEven(double value);
+// Whether the nearest whole number (RoundHalfEven) fits a 32-bit integer.
+bool FitsInt32(double value);
 // The nearest integer as RoundHalfEven gives it; a value outside the range
-// of the integer ends the run with code 6.
+// of the integer (FitsInt32) ends the run with code 6.
 int32_t ToInt32(double value);
 // ToInt32 for a number read from a file: an overflow names what it was, as
 // "the count line of data\moves.dat".

@@ -44,6 +44,37 @@ void StartSpooledRecord(RecordOutput& output) {
   output.text = TextOnDescriptor(descriptor, "the spool file");
 }
 
+// The UTF-8 text in the characters of codeset, a question mark for each one
+// it lacks.
+std::string InLocaleCharacters(std::string_view utf8, const char* codeset) {
+  iconv_t convert = iconv_open((std::string(codeset) + "//TRANSLIT").c_str(), "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) convert = iconv_open("ASCII//TRANSLIT", "UTF-8");
+  std::string out;
+  std::vector<char> block(4096);
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  while (inLeft > 0) {
+    char* to = block.data();
+    size_t toLeft = block.size();
+    const size_t done = iconv(convert, &in, &inLeft, &to, &toLeft);
+    out.append(block.data(), static_cast<size_t>(to - block.data()));
+    if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    // A character the locale has no form for: a question mark, and on past
+    // the character's bytes.
+    out += '?';
+    size_t skip = 1;
+    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+    in += skip;
+    inLeft -= skip;
+  }
+  iconv_close(convert);
+  // What a single-byte terminal takes as a C1 control code never reaches it.
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0) c = '?';
+  }
+  return out;
+}
+
 }  // namespace
 
 void ReserveStandardDescriptors() {
@@ -116,35 +147,6 @@ void CloseRecordOutput(RecordOutput& output) {
 void WriteStandardOutput(std::string_view bytes) {
   static DosFile standardOutput = FileOnDescriptor(STDOUT_FILENO, "standard output");
   WriteBytes(standardOutput, bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
-std::string InLocaleCharacters(std::string_view utf8, const char* codeset) {
-  iconv_t convert = iconv_open((std::string(codeset) + "//TRANSLIT").c_str(), "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) convert = iconv_open("ASCII//TRANSLIT", "UTF-8");
-  std::string out;
-  std::vector<char> block(4096);
-  char* in = const_cast<char*>(utf8.data());
-  size_t inLeft = utf8.size();
-  while (inLeft > 0) {
-    char* to = block.data();
-    size_t toLeft = block.size();
-    const size_t done = iconv(convert, &in, &inLeft, &to, &toLeft);
-    out.append(block.data(), static_cast<size_t>(to - block.data()));
-    if (done != static_cast<size_t>(-1) || errno == E2BIG) continue;
-    // A character the locale has no form for: a question mark, and on past
-    // the character's bytes.
-    out += '?';
-    size_t skip = 1;
-    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
-    in += skip;
-    inLeft -= skip;
-  }
-  iconv_close(convert);
-  // What a single-byte terminal takes as a C1 control code never reaches it.
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0) c = '?';
-  }
-  return out;
 }
 
 void WriteTerminalText(std::string_view utf8) {

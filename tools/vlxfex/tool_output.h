@@ -44,5 +44,3 @@ void WriteStandardOutput(std::string_view bytes);
 // control codes), in the locale's characters, a question mark for each one
 // it lacks; elsewhere as it is.
 void WriteTerminalText(std::string_view utf8);
-// The UTF-8 text in the characters of codeset, as WriteTerminalText writes it.
-std::string InLocaleCharacters(std::string_view utf8, const char* codeset);
