@@ -673,6 +673,16 @@ TEST(Vlxfex, NoControlCodeReachesATerminal) {
       }
     }
   }
+  // In a multibyte locale other than UTF-8 the same bytes are parts of
+  // characters: the u umlaut of the name below is 8Fh ABh E4h in EUC-JP.
+  const std::string umlaut = std::string("Br\x81") + "ckenfall";
+  const std::string inEucJp = std::string("Br\x8F\xAB\xE4") + "ckenfall";
+  std::string named = ReadFileBytes("data/dives.dat");
+  named.replace(nameStart, named.find("\r\n", nameStart) - nameStart, umlaut);
+  WriteFileBytes("data/dives.dat", named);
+  TerminalRun japanese = RunVlxfexOnTerminal({"list", layout, data}, "ja_JP.EUC-JP");
+  EXPECT_NE(japanese.output.find(inEucJp), std::string::npos) << japanese.output;
+  WriteFileBytes("data/dives.dat", dives);
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"render", "--all", layout, data},

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,10 +45,17 @@ void StartSpooledRecord(RecordOutput& output) {
   output.text = TextOnDescriptor(descriptor, "the spool file");
 }
 
-// The UTF-8 text in the characters of codeset, a question mark for each one
-// it lacks.
-std::string InLocaleCharacters(std::string_view utf8, const char* codeset) {
-  iconv_t convert = iconv_open((std::string(codeset) + "//TRANSLIT").c_str(), "UTF-8");
+// The terminal's character set, when it is not UTF-8: its name, and whether
+// it holds one byte a character.
+struct TerminalCodeset {
+  std::string name;
+  bool singleByte = false;
+};
+
+// The UTF-8 text in the characters of the codeset, a question mark for each
+// one it lacks.
+std::string InLocaleCharacters(std::string_view utf8, const TerminalCodeset& codeset) {
+  iconv_t convert = iconv_open((codeset.name + "//TRANSLIT").c_str(), "UTF-8");
   if (convert == reinterpret_cast<iconv_t>(-1)) convert = iconv_open("ASCII//TRANSLIT", "UTF-8");
   std::string out;
   std::vector<char> block(4096);
@@ -69,6 +77,8 @@ std::string InLocaleCharacters(std::string_view utf8, const char* codeset) {
   }
   iconv_close(convert);
   // What a single-byte terminal takes as a C1 control code never reaches it.
+  // In a multibyte one (EUC-JP, GB18030) such bytes are parts of characters.
+  if (!codeset.singleByte) return out;
   for (char& c : out) {
     if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0) c = '?';
   }
@@ -150,12 +160,14 @@ void WriteStandardOutput(std::string_view bytes) {
 }
 
 void WriteTerminalText(std::string_view utf8) {
-  // The terminal's character set, "" where it takes UTF-8 (or is no terminal).
-  static const std::string codeset = [] {
+  // The terminal's character set, no name where it takes UTF-8 (or is no
+  // terminal).
+  static const TerminalCodeset codeset = [] {
     setlocale(LC_CTYPE, "");
     const std::string name = nl_langinfo(CODESET);
-    return isatty(STDOUT_FILENO) && name != "UTF-8" ? name : std::string();
+    if (!isatty(STDOUT_FILENO) || name == "UTF-8") return TerminalCodeset{};
+    return TerminalCodeset{name, MB_CUR_MAX == 1};
   }();
-  if (codeset.empty()) return WriteStandardOutput(utf8);
-  WriteStandardOutput(InLocaleCharacters(utf8, codeset.c_str()));
+  if (codeset.name.empty()) return WriteStandardOutput(utf8);
+  WriteStandardOutput(InLocaleCharacters(utf8, codeset));
 }
