@@ -26,7 +26,7 @@ std::string Vlxfex() {
 
 int main(int argc, char** argv) {
   try {
-    fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
+    fs::path root = BenchDataRoot(argc, argv);
     if (!fs::exists(Vlxfex())) throw std::runtime_error(Vlxfex() + " is not built");
     fs::path game = GeneratedGame(root, 1, kSeed);
     const std::string layout = (game / "plugins" / "wrestlrs.fex").string();

@@ -156,7 +156,7 @@ double BestInProcessSeconds(const fs::path& game, int32_t record) {
 
 int main(int argc, char** argv) {
   try {
-    fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
+    fs::path root = BenchDataRoot(argc, argv);
     if (!fs::exists(BrowserBinary())) throw std::runtime_error(BrowserBinary() + " is not built");
     fs::path game = PrepareGame(root);
     int32_t records = WrestlerRecordCount(game);

@@ -102,7 +102,7 @@ void MeasureGame(const char* title, const fs::path& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
+  fs::path root = BenchDataRoot(argc, argv);
   std::printf("name sort on one thread, processor time, best of %d:\n", kRuns);
   MeasureGame("realistic names 1/1", GeneratedGame(root, 1, kSeed, GameNames::kRealistic));
   MeasureGame("random-letter names 1/1", GeneratedGame(root, 1, kSeed, GameNames::kLetters));

@@ -215,7 +215,7 @@ bool MeasureTwoProcessors(const fs::path& game, bool alreadyTwo) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path root = argc > 1 ? fs::path(argv[1]) : fs::path(VLX_BINARY_DIR) / "bench-data";
+  fs::path root = BenchDataRoot(argc, argv);
   if (!fs::exists(BrowserBinary())) {
     std::fprintf(stderr, "bench_start: %s is not built\n", BrowserBinary().c_str());
     return 1;

@@ -199,6 +199,10 @@ Figures MeasureBrowser(const fs::path& game) {
 
 int main(int argc, char** argv) {
   int megabytes = argc > 1 ? std::atoi(argv[1]) : 100;
+  if (argc > 2 || megabytes < 1) {
+    std::fprintf(stderr, "usage: bench_viewer [MEGABYTES] (a whole number, 100 unless given)\n");
+    return 2;
+  }
   try {
     fs::path small = MakeGame(1);
     fs::path large = MakeGame(megabytes);

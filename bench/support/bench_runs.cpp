@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -57,6 +58,16 @@ double BestProgramSeconds(const std::vector<std::string>& args, int runs) {
 namespace {
 constexpr const char* kGeneratorVersion = "3";
 }  // namespace
+
+std::filesystem::path BenchDataRoot(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: %s [DATADIR] (the games are made there when missing)\n",
+                 std::filesystem::path(argv[0]).filename().c_str());
+    std::exit(2);
+  }
+  return argc == 2 ? std::filesystem::path(argv[1])
+                   : std::filesystem::path(VLX_BINARY_DIR) / "bench-data";
+}
 
 std::filesystem::path GeneratedGame(const std::filesystem::path& root, int denominator,
                                     const std::string& seed, GameNames names) {

@@ -22,6 +22,10 @@ PtySession StartBrowserIn(const std::filesystem::path& game);
 // The names of a generated game: words as a real roster has them (shared
 // first words, articles, duplicates, case variants), or random letters.
 enum class GameNames { kRealistic, kLetters };
+// The directory the generated games go under: the one argument, or the
+// build's bench-data. Anything else (an option such as --help, a second
+// argument) ends the benchmark with its usage, before any game is made.
+std::filesystem::path BenchDataRoot(int argc, char** argv);
 // The generated game for a scale of 1/denominator under root ("start-1-N",
 // "letters-1-N"), made with generate_game once per seed and reused by every
 // benchmark.
