@@ -421,21 +421,38 @@ Step ParseString(std::string_view in, size_t start) {
   return NeedMore();
 }
 
+// Esc and a key, as a terminal sends Alt with the key: the Alt key's scan
+// code, or no key for Alt with a key that has no Alt code the browser knows.
+// False when the key is none that Alt goes with (another Esc, a control code).
+bool PushAltOf(InputDecoder& d, unsigned char c) {
+  if (int scanCode = AltScanCode(c); scanCode != 0) {
+    PushExtended(d, scanCode);
+    return true;
+  }
+  return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\t' || c == 0x08 || c == 0x7F;
+}
+
+// Esc P begins a device control string, which a reply begins with a
+// parameter byte (0-9 ; < = > ?); after Esc P anything else is Alt+P as
+// typed, Alt with Shift or Caps Lock.
+bool BeginsControlString(std::string_view in) {
+  return in.size() > 2 && in[2] >= 0x30 && in[2] <= 0x3F;
+}
+
 Step ParseEscape(InputDecoder& d, std::string_view in) {
   if (in.size() < 2) return NeedMore();
   auto c = static_cast<unsigned char>(in[1]);
   if (c == '[') return ParseCsi(d, in, 2, false);
   if (c == 'O') return ParseSs3(d, in, 2, false);
-  if (c == ']' || c == 'P' || c == '_' || c == '^') return ParseString(in, 2);
+  if (c == 'P' && in.size() == 2) return NeedMore();
+  if (c == ']' || c == '_' || c == '^' || (c == 'P' && BeginsControlString(in)))
+    return ParseString(in, 2);
   if (c == 0x1B) {  // Esc before a key sequence is rxvt's Alt
     if (in.size() < 3) return NeedMore();
     if (in[2] == '[') return ParseCsi(d, in, 3, true);
     if (in[2] == 'O') return ParseSs3(d, in, 3, true);
-  } else if (int scanCode = AltScanCode(c); scanCode != 0) {
-    PushExtended(d, scanCode);
+  } else if (PushAltOf(d, c)) {
     return Done(2);
-  } else if ((c >= 0x20 && c < 0x7F) || c == '\r' || c == '\t' || c == 0x08 || c == 0x7F) {
-    return Done(2);  // Alt with a key that has no Alt code the browser knows: no key
   }
   PushKey(d, "\x1b");  // an Esc followed at once by some other key
   return Done(1);
@@ -483,6 +500,10 @@ void ExpirePending(InputDecoder& d, double now) {
   if (pending.find_first_not_of('\x1b') == std::string::npos) {
     for (size_t i = 0; i < pending.size(); ++i) PushKey(d, "\x1b");
   }
+  // Esc and one key that could begin a sequence (O, P, [) and nothing after
+  // it: Alt with the key, as xterm sends Alt+Shift+O and Alt+Shift+P.
+  if (pending.size() == 2 && pending[0] == '\x1b' && pending[1] != '\x1b')
+    PushAltOf(d, static_cast<unsigned char>(pending[1]));
   // A mouse report cut off by a stall: what still comes of it is no typing.
   size_t escapes = pending.find_first_not_of('\x1b');
   if (escapes != std::string_view::npos && pending.substr(escapes).starts_with("[<")) {

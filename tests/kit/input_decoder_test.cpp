@@ -177,6 +177,11 @@ const DecodeCase kCases[] = {
     {"\x1b[>0;276;0c", ""},
     {"\x1b[I\x1b[O", ""},
     {"\x1bP1$r0m\x1b\\", ""},
+    {"\x1bP>|xterm(390)\x1b\\", ""},
+    // Esc P before anything but a string's parameter is Alt+P typed with
+    // Shift or Caps Lock.
+    {"\x1bPw", "ext19 k77"},
+    {"\x1bP\r", "ext19 k0D"},
     {"\x1b[200~", ""},
     // A broken sequence is dropped up to the byte that breaks it.
     {"\x1b[1\rq", "k0D k71"},
@@ -241,14 +246,31 @@ TEST(InputDecoder, EscDelayFromTheEnvironment) {
 }
 
 TEST(InputDecoder, PartialSequenceAtTheWaitIsDropped) {
-  const char* partials[] = {"\x1b[",   "\x1b[1;5",    "\x1bO", "\x1b[<0;10",
-                            "\x1b[M!", "\x1b]11;rgb", "\xc3",  "\x1b\x1b["};
+  const char* partials[] = {"\x1b[1;5",    "\x1b[<0;10", "\x1b[M!",
+                            "\x1b]11;rgb", "\xc3",       "\x1b\x1b["};
   for (const char* partial : partials) {
     InputDecoder d;
     FeedInputBytes(d, partial, std::char_traits<char>::length(partial), 0.0);
     EXPECT_EQ(TakeAll(d, 0.030), "") << testing::PrintToString(std::string(partial));
     FeedInputBytes(d, "A", 1, 0.040);
     EXPECT_EQ(TakeAll(d, 0.040), "k41") << testing::PrintToString(std::string(partial));
+  }
+}
+
+// xterm sends Alt+Shift+P as Esc P and Alt+Shift+O as Esc O, which begin
+// sequences; with nothing after them in the wait they are the Alt keys.
+TEST(InputDecoder, EscAndALetterThatBeginsASequenceIsAltAtTheWait) {
+  const struct {
+    const char* bytes;
+    const char* events;
+  } cases[] = {{"\x1bP", "ext19"}, {"\x1bO", "ext18"}, {"\x1b[", ""}, {"\x1b]", ""}};
+  for (const auto& c : cases) {
+    InputDecoder d;
+    Feed(d, c.bytes, 0.0);
+    EXPECT_EQ(TakeAll(d, 0.010), "") << testing::PrintToString(std::string(c.bytes));
+    Feed(d, "A", 0.040);
+    EXPECT_EQ(TakeAll(d, 0.040), std::string(c.events) + (*c.events ? " " : "") + "k41")
+        << testing::PrintToString(std::string(c.bytes));
   }
 }
 
