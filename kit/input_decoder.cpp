@@ -155,7 +155,10 @@ void DecodeMouse(InputDecoder& d, int code, int row, int column, bool sgrRelease
       PushMouse(d, InputEvent::Kind::kWheel, wheel == 64 ? kWheelUp : kWheelDown, row, column);
     return;
   }
-  if (code & 32) return PushMouse(d, InputEvent::Kind::kMove, 0, row, column);
+  // Motion that names no button says that none is held: a release the
+  // terminal never reported (the button let go over another pane, or after
+  // the window lost the pointer) ends here.
+  if ((code & 32) && (code & 3) != 3) return PushMouse(d, InputEvent::Kind::kMove, 0, row, column);
   if ((code & 3) != 3) {
     auto kind = sgrRelease ? InputEvent::Kind::kRelease : InputEvent::Kind::kPress;
     return PushMouse(d, kind, ButtonOf(code), row, column);
@@ -166,7 +169,7 @@ void DecodeMouse(InputDecoder& d, int code, int row, int column, bool sgrRelease
     PushMouse(d, InputEvent::Kind::kRelease, button, row, column);
     any = true;
   }
-  if (!any) PushMouse(d, InputEvent::Kind::kMove, 0, row, column);
+  if (!any || (code & 32)) PushMouse(d, InputEvent::Kind::kMove, 0, row, column);
 }
 
 // --- CSI and SS3 dispatch ----------------------------------------------------
@@ -423,13 +426,16 @@ Step ParseString(std::string_view in, size_t start) {
 
 // Esc and a key, as a terminal sends Alt with the key: the Alt key's scan
 // code, or no key for Alt with a key that has no Alt code the browser knows.
-// False when the key is none that Alt goes with (another Esc, a control code).
+// False when the key is none that Alt goes with: another Esc, or a byte of
+// a character from 80h up.
+// Ctrl+Alt with a key sends Esc before the control code, which the PC gives
+// as no key either.
 bool PushAltOf(InputDecoder& d, unsigned char c) {
   if (int scanCode = AltScanCode(c); scanCode != 0) {
     PushExtended(d, scanCode);
     return true;
   }
-  return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\t' || c == 0x08 || c == 0x7F;
+  return c != 0x1B && c < 0x80;
 }
 
 // Esc P begins a device control string, which a reply begins with a
@@ -448,8 +454,10 @@ Step ParseEscape(InputDecoder& d, std::string_view in) {
   if (c == ']' || c == '_' || c == '^' || (c == 'P' && BeginsControlString(in)))
     return ParseString(in, 2);
   if (c == 0x1B) {  // Esc before a key sequence is rxvt's Alt
-    if (in.size() < 3) return NeedMore();
-    if (in[2] == '[') return ParseCsi(d, in, 3, true);
+    if (in.size() < 3 || (in[2] == '[' && in.size() < 4)) return NeedMore();
+    // A mouse report has no Alt form: the Esc before it was typed alone.
+    const bool mouseReport = in[2] == '[' && (in[3] == '<' || in[3] == 'M');
+    if (in[2] == '[' && !mouseReport) return ParseCsi(d, in, 3, true);
     if (in[2] == 'O') return ParseSs3(d, in, 3, true);
   } else if (PushAltOf(d, c)) {
     return Done(2);

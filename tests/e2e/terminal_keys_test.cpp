@@ -69,4 +69,19 @@ TEST_F(BrowserTest, ThousandsOfTypedAheadCursorKeysOnlyMoveTheCursor) {
   EXPECT_EQ(terminal_.WaitExit(), 130);
 }
 
+// A terminal may never report a release: tmux keeps the one over its status
+// line. Motion that names no button then ends the button held, so the keys
+// after it act at once, not at the next click.
+TEST_F(BrowserTest, MotionWithoutAButtonEndsAPressWhoseReleaseWasLost) {
+  StartAtMainMenu();
+  terminal_.SendText("w");
+  ASSERT_TRUE(terminal_.WaitForText(kChoiceTitle)) << terminal_.Capture().All();
+  terminal_.SendBytes("\x1b[<0;20;8M");
+  terminal_.SendBytes("\x1b[<35;40;15M");
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt)) << terminal_.Capture().All();
+  terminal_.SendKey("C-c");
+  EXPECT_EQ(terminal_.WaitExit(), 130);
+}
+
 }  // namespace

@@ -135,8 +135,10 @@ const DecodeCase kCases[] = {
     {"\x1b,", ""},
     {"\x1b/x", "k78"},
     {"\x1b\x7f", ""},
-    // Esc followed at once by some other control key.
-    {"\x1b\x01", "k1B k01"},
+    // Ctrl+Alt with a letter, sent as an Esc before the control code: no
+    // key either.
+    {"\x1b\x01", ""},
+    {"\x1b\x13x", "k78"},
     // UTF-8 characters to their code page 437 bytes; one without a byte goes.
     {"\xc3\xa9", "k82"},
     {"\xe2\x96\x91", "kB0"},
@@ -161,6 +163,15 @@ const DecodeCase kCases[] = {
     {"\x1b[<65;10;5m", ""},
     {"\x1b[<66;1;1M", ""},
     {"\x1b[Ma!!", "wheel5@1,1"},
+    // An Esc before a mouse report was typed alone: no terminal sends Alt
+    // with a report.
+    {"\x1b\x1b[<35;10;5M", "k1B move@5,10"},
+    {"\x1b\x1b[M#!!", "k1B move@1,1"},
+    // Motion that names no button ends the one held, whose release the
+    // terminal never sent.
+    {"\x1b[<0;20;8M\x1b[<35;40;15M", "press1@8,20 rel1@15,40 move@15,40"},
+    {"\x1b[<0;20;8M\x1b[<32;40;15M", "press1@8,20 move@15,40"},
+    {"\x1b[M !!\x1b[MC##", "press1@1,1 rel1@3,3 move@3,3"},
     // A release that names no button ends the one held.
     {"\x1b[<0;20;5M\x1b[<3;20;5m", "press1@5,20 rel1@5,20"},
     {"\x1b[<3;20;5m", "move@5,20"},
@@ -194,7 +205,7 @@ const DecodeCase kCases[] = {
     {"\x1b[<1;2;;;9\x7fx", "k78"},
     {"\x1b[<1;2;\r;;9M\r", "k0D"},
     {"\x1b[<1;2;;;9Mx", "k78"},
-    {"\x1b\x1b[<0;1;\x08;9Mx", "k78"},
+    {"\x1b\x1b[<0;1;\x08;9Mx", "k1B k78"},
     {"\x1b[<0;1\x1b[<0;10;5M", "press1@5,10"},
 };
 
