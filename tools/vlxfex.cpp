@@ -284,12 +284,12 @@ int Run(const std::vector<std::string>& words) {
   std::vector<std::string> rest(words.begin() + 1, words.end());
   for (const std::string& word : words) {
     if (word == "--help" || word == "-h") {
-      std::cout << kHelp;
+      WriteStandardOutput(kHelp);
       return kSuccess;
     }
   }
   if (command == "--version") {
-    std::cout << "vlxfex 1.0\n";
+    WriteStandardOutput("vlxfex 1.0\n");
     return kSuccess;
   }
   if (command == "render") return Render(rest);
@@ -311,12 +311,10 @@ int main(int argc, char** argv) {
               << "\nTry 'vlxfex --help' for more information.\n";
     return kUsage;
   } catch (const FatalError& error) {
-    std::cout.flush();
     std::cerr << VisibleText("vlxfex: " + WhatFailed(error.message)) << " (error " << error.status
               << ")\n";
     return kUsage;
   } catch (const std::bad_alloc&) {
-    std::cout.flush();
     std::cerr << "vlxfex: " << WhatFailed(kOutOfMemoryReport) << " (error " << kOutOfMemory
               << ")\n";
     return kUsage;

@@ -738,9 +738,11 @@ TEST(Vlxfex, ClosedStandardOutputIsAFailure) {
        {std::vector<std::string>{"render", "--utf8", layout, Sample("data"), "1"},
         {"render", "--raw", layout, Sample("data"), "1"},
         {"list", layout, Sample("data")},
-        {"export", "--format", "csv", layout, Sample("data")}}) {
+        {"export", "--format", "csv", layout, Sample("data")},
+        {"--help"},
+        {"--version"}}) {
     ToolResult result = RunVlxfex(args, true);
-    EXPECT_EQ(result.status, 2) << args[0] << " " << args[1] << "\n" << result.err;
+    EXPECT_EQ(result.status, 2) << args[0] << "\n" << result.err;
     EXPECT_NE(result.err.find("standard output"), std::string::npos) << result.err;
   }
 }
