@@ -196,13 +196,30 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
   }
 }
 
+// The first database in menu order whose load failed, or 0.
+int32_t FirstFailedDatabase(const std::array<ListLoad, kDatabaseTableSize + 1>& loads) {
+  for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
+    if (loads[database].placing || loads[database].failure) return database;
+  }
+  return 0;
+}
+
+bool IsDiskFull(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const FatalError& error) {
+    return error.status == kDiskFull;
+  } catch (...) {
+    return false;
+  }
+}
+
 // A start one database at a time ends at its first failure, before the
 // databases after it in menu order build their indexes; those this load
 // built beside it go again.
 void RemoveIndexesPastTheFailure(std::array<ListLoad, kDatabaseTableSize + 1>& loads) {
-  int32_t database = 1;
-  while (database <= kDatabaseTableSize && !loads[database].placing && !loads[database].failure)
-    ++database;
+  int32_t database = FirstFailedDatabase(loads);
+  if (database == 0) return;
   for (++database; database <= kDatabaseTableSize; ++database) {
     // The failure reported stays the one met first.
     if (loads[database].unplaced.file.placed)
@@ -230,6 +247,21 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
     load.placing = CaptureFailure([&load] { FinishTasks(load.placement); });
   }
   RemoveIndexesPastTheFailure(loads);
+  const int32_t failed = FirstFailedDatabase(loads);
+  const ListLoad& first = loads[static_cast<size_t>(failed)];
+  if (failed != 0 && databases.size() > 1 &&
+      IsDiskFull(first.placing ? first.placing : first.failure)) {
+    // Side by side the index files shared the room that, one at a time,
+    // each would have had after those before it. The disk now holds what a
+    // start one database at a time had written before the one that failed;
+    // from it on, the databases load so, and the first to find the disk
+    // full is reported.
+    for (int32_t database = failed; database <= kDatabaseTableSize; ++database) {
+      if (std::find(databases.begin(), databases.end(), database) != databases.end())
+        LoadDatabaseLists({database});
+    }
+    return;
+  }
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
     // Putting the index in place comes before the sort in a start one step at a time.
     if (loads[database].placing) std::rethrow_exception(loads[database].placing);

@@ -190,6 +190,17 @@ void FullDiskBeforeTheIndex(Faults& f) {
   FillFileSystem(f.Game());
 }
 
+// Room for five of the six indexes: one at a time in menu order, the
+// objects' is the one that finds the disk full, whichever order the
+// databases load in.
+void FullDiskBeforeTheLastIndex(Faults& f) {
+  f.CopySampleToScratchDisk();
+  f.NoteGameFiles();
+  const long filled = FillFileSystem(f.Game());
+  constexpr long kPage = 4096;  // a tmpfs block; each sample index takes one
+  fs::resize_file(f.Game() / "filler", static_cast<uintmax_t>(filled - 5 * kPage));
+}
+
 void ReadOnlyDataDirectory(Faults& f) {
   f.CopySample();
   f.NoteGameFiles();
@@ -235,6 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
                          {},
                          61,
                          "data\\wrestlrs.idx:",
+                         true},
+        EnvironmentFault{"FullDiskAfterFiveIndexesStopsAtTheObjects",
+                         FullDiskBeforeTheLastIndex,
+                         nullptr,
+                         {},
+                         61,
+                         "data\\objects.idx:",
                          true},
         EnvironmentFault{"ReadOnlyDataDirectoryStopsTheFirstIndex",
                          ReadOnlyDataDirectory,
