@@ -227,12 +227,12 @@ void RemoveIndexesPastTheFailure(std::array<ListLoad, kDatabaseTableSize + 1>& l
   }
 }
 
+using ListLoads = std::array<ListLoad, kDatabaseTableSize + 1>;
+
 // The lists of the given databases in parallel, those with the longest
-// records, which have the most to read, first. Every database is loaded
-// before a failure is passed on: that of the first database in menu order
-// that failed, as a start one database at a time would meet it.
-void LoadDatabaseLists(const std::vector<int32_t>& databases) {
-  std::array<ListLoad, kDatabaseTableSize + 1> loads;
+// records, which have the most to read, first; every database is loaded
+// before the failures are looked at.
+void LoadSideBySide(const std::vector<int32_t>& databases, ListLoads& loads) {
   std::atomic<size_t> sortsLeft{databases.size()};
   std::vector<QueuedTask> indexes;
   indexes.reserve(databases.size());
@@ -247,6 +247,27 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
     load.placing = CaptureFailure([&load] { FinishTasks(load.placement); });
   }
   RemoveIndexesPastTheFailure(loads);
+}
+
+// The failure of the first database in menu order that failed, as a start
+// one database at a time would meet it.
+void PassOnTheFirstFailure(const ListLoads& loads) {
+  for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
+    // Putting the index in place comes before the sort in a start one step at a time.
+    if (loads[database].placing) std::rethrow_exception(loads[database].placing);
+    if (loads[database].failure) {
+      NamingWhatRunsOutOfMemory(
+          std::string("loading the names of ") + DatabaseTable(database).dataFile,
+          [&] { std::rethrow_exception(loads[database].failure); });
+    }
+  }
+}
+
+// The lists of the given databases, side by side, ending in the failure that
+// a start one database at a time would meet.
+void LoadDatabaseLists(const std::vector<int32_t>& databases) {
+  ListLoads loads;
+  LoadSideBySide(databases, loads);
   const int32_t failed = FirstFailedDatabase(loads);
   const ListLoad& first = loads[static_cast<size_t>(failed)];
   if (failed != 0 && databases.size() > 1 &&
@@ -257,20 +278,14 @@ void LoadDatabaseLists(const std::vector<int32_t>& databases) {
     // from it on, the databases load so, and the first to find the disk
     // full is reported.
     for (int32_t database = failed; database <= kDatabaseTableSize; ++database) {
-      if (std::find(databases.begin(), databases.end(), database) != databases.end())
-        LoadDatabaseLists({database});
+      if (std::find(databases.begin(), databases.end(), database) == databases.end()) continue;
+      ListLoads alone;
+      LoadSideBySide({database}, alone);
+      PassOnTheFirstFailure(alone);
     }
     return;
   }
-  for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
-    // Putting the index in place comes before the sort in a start one step at a time.
-    if (loads[database].placing) std::rethrow_exception(loads[database].placing);
-    if (loads[database].failure) {
-      NamingWhatRunsOutOfMemory(
-          std::string("loading the names of ") + DatabaseTable(database).dataFile,
-          [&] { std::rethrow_exception(loads[database].failure); });
-    }
-  }
+  PassOnTheFirstFailure(loads);
 }
 
 // The start-up load, on a thread of its own while the screen is drawn.
