@@ -3,6 +3,7 @@
 // console, SGR and X10 mouse reports, and terminal replies to throw away.
 #include "kit/input_decoder.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -146,7 +147,9 @@ void PushMouse(InputDecoder& d, InputEvent::Kind kind, int button, int row, int 
 // 5 and the wheel in bit 6. An SGR release names its button; an X10 release
 // (code 3), or an SGR one that names none, ends every button held.
 void DecodeMouse(InputDecoder& d, int code, int row, int column, bool sgrRelease) {
-  if (code < 0) return;
+  // Bit 7 marks the extra buttons (back, forward: X buttons 8-11), which
+  // nothing uses.
+  if (code < 0 || (code & 128)) return;
   if (code & 64) {
     // Bits 2-4 are Shift, Meta and Ctrl; 64 and 65 are the wheel's two
     // directions, the rest extra buttons that nothing uses. A wheel has no release.
@@ -424,10 +427,17 @@ Step ParseString(std::string_view in, size_t start) {
   return NeedMore();
 }
 
+// The bytes of a UTF-8 character that begins with lead; 0 for a byte that
+// begins none.
+size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xF5) return 0;
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+}
+
 // Esc and a key, as a terminal sends Alt with the key: the Alt key's scan
 // code, or no key for Alt with a key that has no Alt code the browser knows.
-// False when the key is none that Alt goes with: another Esc, or a byte of
-// a character from 80h up.
+// False for a key that is taken otherwise: another Esc, or a character from
+// 80h up.
 // Ctrl+Alt with a key sends Esc before the control code, which the PC gives
 // as no key either.
 bool PushAltOf(InputDecoder& d, unsigned char c) {
@@ -461,6 +471,11 @@ Step ParseEscape(InputDecoder& d, std::string_view in) {
     if (in[2] == 'O') return ParseSs3(d, in, 3, true);
   } else if (PushAltOf(d, c)) {
     return Done(2);
+  } else if (c >= 0x80) {
+    // Alt with a character from 80h up (Alt+ö), which has no Alt code either.
+    const size_t length = d.utf8 ? std::max<size_t>(Utf8Length(c), 1) : 1;
+    if (in.size() < 1 + length) return NeedMore();
+    return Done(1 + length);
   }
   PushKey(d, "\x1b");  // an Esc followed at once by some other key
   return Done(1);
@@ -468,8 +483,8 @@ Step ParseEscape(InputDecoder& d, std::string_view in) {
 
 Step ParseUtf8(InputDecoder& d, std::string_view in) {
   auto lead = static_cast<unsigned char>(in[0]);
-  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length == 0 || lead > 0xF4) return Done(1);
+  const size_t length = Utf8Length(lead);
+  if (length == 0) return Done(1);
   char32_t codePoint = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
     if (i >= in.size()) return NeedMore();

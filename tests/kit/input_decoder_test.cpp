@@ -139,6 +139,8 @@ const DecodeCase kCases[] = {
     // key either.
     {"\x1b\x01", ""},
     {"\x1b\x13x", "k78"},
+    // And Alt with a letter from 80h up.
+    {"\x1b\xc3\xb6x", "k78"},
     // UTF-8 characters to their code page 437 bytes; one without a byte goes.
     {"\xc3\xa9", "k82"},
     {"\xe2\x96\x91", "kB0"},
@@ -167,6 +169,11 @@ const DecodeCase kCases[] = {
     // with a report.
     {"\x1b\x1b[<35;10;5M", "k1B move@5,10"},
     {"\x1b\x1b[M#!!", "k1B move@1,1"},
+    {"\x1b\x1b[<0;20;5M", "k1B press1@5,20"},
+    // The extra buttons (back and forward) are nothing the browser knows.
+    {"\x1b[<128;20;6M\x1b[<128;20;6m", ""},
+    {"\x1b[<129;20;6M", ""},
+    {"\x1b[M\xa0!!", ""},
     // Motion that names no button ends the one held, whose release the
     // terminal never sent.
     {"\x1b[<0;20;8M\x1b[<35;40;15M", "press1@8,20 rel1@15,40 move@15,40"},
