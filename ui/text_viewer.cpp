@@ -85,8 +85,10 @@ void OpenViewedFiles(ViewerState& v, const std::string& fileName) {
                                     "index " +
                                     kIndexName + " can address");
   }
-  RegisterTemporaryFile(kIndexName);
   DeleteDosFile(kIndexName);
+  // Named once whatever sat at the name (in any case) is gone, so that the
+  // name is the one the file is made under.
+  RegisterTemporaryFile(kIndexName);
   v.index = OpenDosFile(kIndexName, OpenMode::kReadWrite);
   LineIndexBuild build = BuildLineIndex(v.scan, v.index);
   v.lineCount = build.lineCount;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -121,6 +123,23 @@ INSTANTIATE_TEST_SUITE_P(ListAndViewer, Signals,
                            return PlaceAndSignalName(std::get<0>(test.param),
                                                      std::get<1>(test.param));
                          });
+
+// A line index left under another case (copied from DOS media) is the name
+// the viewer replaces; the one it makes then goes at a signal too.
+TEST_F(BrowserTest, LineIndexMadeBesideAStaleOneInCapitalsGoesAtASignal) {
+  WriteFileBytes(game_.path() / "BROWSE.IXF", "stale");
+  ASSERT_NO_FATAL_FAILURE(StartAtMainMenu());
+  for (const char* key : {"d", "Home", "Enter"}) terminal_.SendKey(key);
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
+  ASSERT_NO_FATAL_FAILURE(SendSignal(terminal_, kSignals[0]));
+  EXPECT_EQ(terminal_.WaitExit(), 128 + SIGTERM) << terminal_.Capture().All();
+  for (const auto& entry : fs::directory_iterator(game_.path())) {
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(name, "browse.ixf") << entry.path() << " was left behind";
+  }
+}
 
 // On a terminal without an alternate screen the page stays where the shell
 // writes next, so every ending leaves it blank, as Quit does; a signal also
