@@ -4,6 +4,7 @@
 #include "kit/host_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -52,14 +53,29 @@ struct sigaction previous[kSignalLimit];
 // A crash from a stack overflow needs a stack of its own to run on.
 alignas(16) char alternateStack[64 * 1024];
 
-void WriteAll(int fd, const char* bytes, size_t length) {
+// How long the way back waits for a terminal to take more bytes: one that
+// has stopped reading (a stopped emulator, a stalled link) must not hold the
+// end of the run for ever.
+constexpr int kTerminalWaitMilliseconds = 1000;
+// A terminal that reports room takes this many bytes without blocking (a
+// tty reports room while fewer than 256 bytes wait to be read).
+constexpr size_t kBytesPerWrite = 128;
+
+// Writes the bytes while the terminal takes them; false when it stopped
+// taking them, or failed.
+bool WriteWhileTaken(int fd, const char* bytes, size_t length) {
   while (length > 0) {
-    ssize_t written = ::write(fd, bytes, length);
+    pollfd room{fd, POLLOUT, 0};
+    int ready = ::poll(&room, 1, kTerminalWaitMilliseconds);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (room.revents & POLLOUT) == 0) return false;
+    ssize_t written = ::write(fd, bytes, length < kBytesPerWrite ? length : kBytesPerWrite);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
+    if (written <= 0) return false;
     bytes += written;
     length -= static_cast<size_t>(written);
   }
+  return true;
 }
 
 // Any thread may take a signal sent to the process, and the handlers work
@@ -73,9 +89,10 @@ bool PassedToMainThread(int signalNumber) {
   return passed;
 }
 
+// The files go first: they go whatever the terminal does.
 [[noreturn]] void EndRun(int signalNumber) {
-  RestoreTerminalNow(PageOnRestore::kClear);
   DeleteTemporaryFilesAtTheEnd();
+  RestoreTerminalNow(PageOnRestore::kClear);
   ::_exit(128 + signalNumber);
 }
 
@@ -112,6 +129,7 @@ void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
     if (!RaisedByThisThread(info)) return;
     WaitForTheMainThreadToEndTheRun();
   }
+  DeleteTemporaryFilesAtTheEnd();
   RestoreTerminalNow(PageOnRestore::kClear);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
@@ -120,7 +138,6 @@ void OnCrashSignal(int signalNumber, siginfo_t* info, void*) {
   sigset_t crash;
   sigemptyset(&crash);
   sigaddset(&crash, signalNumber);
-  DeleteTemporaryFilesAtTheEnd();
   pthread_sigmask(SIG_UNBLOCK, &crash, nullptr);
   raise(signalNumber);
 }
@@ -210,13 +227,14 @@ void RestoreTerminalNow(PageOnRestore page) {
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &previousMask);
-  if (page == PageOnRestore::kClear) {
-    WriteAll(restore.fd, restore.clearBytes, restore.clearLength);
-  } else {
-    WriteAll(restore.fd, restore.belowPageBytes, static_cast<size_t>(restore.belowPageLength));
-  }
-  WriteAll(restore.fd, restore.bytes, restore.length);
-  tcsetattr(restore.fd, TCSADRAIN, &restore.saved);
+  bool taken = page == PageOnRestore::kClear
+                   ? WriteWhileTaken(restore.fd, restore.clearBytes, restore.clearLength)
+                   : WriteWhileTaken(restore.fd, restore.belowPageBytes,
+                                     static_cast<size_t>(restore.belowPageLength));
+  taken = taken && WriteWhileTaken(restore.fd, restore.bytes, restore.length);
+  // The settings change after the bytes are out, unless the terminal has
+  // stopped taking them: then at once, since waiting would never end.
+  tcsetattr(restore.fd, taken ? TCSADRAIN : TCSANOW, &restore.saved);
   sigprocmask(SIG_SETMASK, &previousMask, nullptr);
   errno = savedErrno;
 }

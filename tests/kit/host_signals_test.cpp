@@ -67,6 +67,34 @@ TEST_F(HostSignals, EndingSignalsClearGiveTheTerminalBackAndDeleteTheFiles) {
   }
 }
 
+// Fills the pipe, so that a blocking write to it would never return.
+void FillPipe(int writeEnd) {
+  int flags = fcntl(writeEnd, F_GETFL);
+  fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(writeEnd, block.data(), block.size()) > 0) {
+  }
+  while (write(writeEnd, block.data(), 1) > 0) {
+  }
+  fcntl(writeEnd, F_SETFL, flags);
+}
+
+// A terminal that has stopped reading (a stopped emulator, a stalled link)
+// still lets the run end and the files go; a watchdog ends a child that
+// hangs instead, with a status of its own.
+TEST_F(HostSignals, TerminalThatTakesNoMoreBytesStillLetsTheRunEnd) {
+  FillPipe(pipe_[1]);
+  auto receiveWithWatchdog = [this] {
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::seconds(20));
+      _exit(98);
+    }).detach();
+    ReceiveSignal(SIGTERM, pipe_[1]);
+  };
+  EXPECT_EXIT(receiveWithWatchdog(), testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_FALSE(std::filesystem::exists("browse.t!2"));
+}
+
 TEST_F(HostSignals, CrashCleansUpAndDiesOfTheSameSignal) {
   for (int signalNumber : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
     WriteFileBytes("browse.t!2", "record text");
