@@ -275,13 +275,22 @@ double ContrastRatio(Rgb one, Rgb other) {
   return ContrastOfLuminances(Luminance(one), Luminance(other));
 }
 
+// The direct-colour descriptions send a number below 8 as an entry of the
+// terminal's palette, which a desktop theme may have made grey or purple:
+// black goes as #000008, the darkest number they send as a colour (a blue
+// of 8 in 255, darker to the eye than a green of 1).
+int DirectColourNumber(int vga) {
+  constexpr int kBlackAsAColour = 0x000008;
+  return vga < 8 ? kBlackAsAColour : vga;
+}
+
 TerminalColours MapAttribute(uint8_t attribute, int colours) {
   int dosForeground = attribute & 15;
   int dosBackground = attribute >> 4;
   if (colours >= kDirectColours) {
     TerminalColours out;
-    out.foreground = kVga[dosForeground];
-    out.background = kVga[dosBackground];
+    out.foreground = DirectColourNumber(kVga[dosForeground]);
+    out.background = DirectColourNumber(kVga[dosBackground]);
     return out;
   }
   if (colours >= 256) return Map256(dosForeground, dosBackground);

@@ -259,15 +259,18 @@ double VgaContrastOf(uint8_t attribute) {
 
 // A pair must read at least as well as on DOS; on 16 colours, where the
 // palette is the terminal's own, as well as on DOS or 3:1 on xterm's default.
+// In 24-bit colour black goes as #000008, which reads a third of a per cent
+// less than #000000.
 TEST(PageOutput, EveryBrowserPairKeepsItsContrast) {
   struct Terminal {
     std::vector<std::string> environment;
     double ceiling;
+    double slack = 1;
   };
   const Terminal terminals[] = {
       {{"TERM=xterm-256color"}, 21},
-      {{"TERM=xterm-direct"}, 21},
-      {{"TERM=xterm-256color", "COLORTERM=truecolor"}, 21},
+      {{"TERM=xterm-direct"}, 21, 1.004},
+      {{"TERM=xterm-256color", "COLORTERM=truecolor"}, 21, 1.004},
       {{"TERM=xterm-16color"}, 3},
   };
   for (const Terminal& terminal : terminals) {
@@ -277,7 +280,8 @@ TEST(PageOutput, EveryBrowserPairKeepsItsContrast) {
       ASSERT_TRUE(style.foregroundSet && style.backgroundSet)
           << terminal.environment[0] << " " << pair.what;
       double sent = ContrastRatio(style.foreground, style.background);
-      EXPECT_GE(sent + 1e-9, std::min(VgaContrastOf(pair.attribute), terminal.ceiling))
+      EXPECT_GE(sent * terminal.slack + 1e-9,
+                std::min(VgaContrastOf(pair.attribute), terminal.ceiling))
           << terminal.environment.back() << ": " << pair.what;
     }
   }
