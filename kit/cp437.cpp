@@ -73,10 +73,9 @@ Cp437Fallback Cp437FallbackOf(uint8_t byte) {
     char lineDrawing = 0;
     if (byte == 0x04) lineDrawing = '`';  // diamond
     if (byte == 0x07) lineDrawing = '~';  // bullet
-    if (byte == 0x10) lineDrawing = '+';  // arrows
-    if (byte == 0x11) lineDrawing = ',';
-    if (byte == 0x18) lineDrawing = '-';
-    if (byte == 0x19) lineDrawing = '.';
+    // The arrows stay ASCII: descriptions that list line-drawing arrows
+    // (screen's, linux) are run inside terminals whose set has none, where
+    // GNU screen passes the bare letter on.
     return {lineDrawing, kLowAscii[byte]};
   }
   if (byte == 0x7F) return {0, '^'};

@@ -55,8 +55,19 @@ TEST(Cp437, FallbacksArePrintableAscii) {
     uint8_t byte;
     char lineDrawing, ascii;
   };
-  const Case frames[] = {{0xC9, 'l', '+'}, {0xBB, 'k', '+'}, {0xCD, 'q', '='}, {0xBA, 'x', '|'},
-                         {0xC4, 'q', '-'}, {0xB3, 'x', '|'}, {0xDB, '0', '#'}, {0x82, 0, 'e'}};
+  const Case frames[] = {{0xC9, 'l', '+'},
+                         {0xBB, 'k', '+'},
+                         {0xCD, 'q', '='},
+                         {0xBA, 'x', '|'},
+                         {0xC4, 'q', '-'},
+                         {0xB3, 'x', '|'},
+                         {0xDB, '0', '#'},
+                         {0x82, 0, 'e'},
+                         // The scroll bar's arrows, also where the description lists arrows.
+                         {0x18, 0, '^'},
+                         {0x19, 0, 'v'},
+                         {0x10, 0, '>'},
+                         {0x11, 0, '<'}};
   for (const Case& c : frames) {
     EXPECT_EQ(Cp437FallbackOf(c.byte).lineDrawing, c.lineDrawing) << int(c.byte);
     EXPECT_EQ(Cp437FallbackOf(c.byte).ascii, c.ascii) << int(c.byte);
