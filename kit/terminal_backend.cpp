@@ -18,6 +18,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -62,10 +63,29 @@ constexpr int kWaitWithoutWake = 10;
 constexpr const char* kMouseTerminals[] = {"xterm",     "screen", "tmux", "rxvt",
                                            "alacritty", "kitty",  "foot", "wezterm"};
 
+// A description's string without its delays ("$<50>", "$<2*/>"), which
+// only the library's output routine knows to turn into waiting: written as
+// they are, they show as text.
+std::string WithoutDelays(std::string value) {
+  for (size_t at = value.find("$<"); at != std::string::npos; at = value.find("$<", at)) {
+    size_t end = at + 2;
+    while (end < value.size() && (std::isdigit(static_cast<unsigned char>(value[end])) ||
+                                  value[end] == '.' || value[end] == '*' || value[end] == '/'))
+      ++end;
+    if (end > at + 2 && end < value.size() && value[end] == '>') {
+      value.erase(at, end + 1 - at);
+    } else {
+      at += 2;
+    }
+  }
+  return value;
+}
+
+// A string capability as the program writes it itself, without delays.
 std::string Capability(const char* name) {
   char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
-  return value;
+  return WithoutDelays(value);
 }
 
 // What a terminal description offers for showing the page, read without

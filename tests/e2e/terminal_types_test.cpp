@@ -2,6 +2,7 @@
 // single-byte locale gets the accented letters it has, and a terminal that
 // cannot show the page is refused before anything is drawn.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,22 @@ TEST(TerminalTypes, Latin1LocaleGetsAccentedNamesInLatin1) {
   terminal.SendText("w");
   EXPECT_TRUE(OutputHolds(terminal, "J\xFCrgen Kessler")) << terminal.RecordedOutput();
   EXPECT_TRUE(OutputHolds(terminal, "Se\xF1or Tormenta")) << terminal.RecordedOutput();
+}
+
+// vt100's strings hold delays ("$<50>") that only the library's output
+// knows to take out; the way back at a signal is written by the program
+// itself, and must not show them as text.
+TEST(TerminalTypes, DelaysOfTheDescriptionNeverShowAsText) {
+  TempWorkDir game;
+  CopySampleGame(game.path());
+  TmuxTerminal terminal;
+  terminal.Start(game.path(), BrowserPath(), {"plugins", "1"}, {"TERM=vt100"});
+  ASSERT_TRUE(terminal.WaitForText(kQuestion)) << terminal.Capture().All();
+  terminal.RecordOutput();
+  ASSERT_EQ(kill(terminal.ProgramPid(), SIGTERM), 0);
+  EXPECT_EQ(terminal.WaitExit(), 128 + SIGTERM);
+  EXPECT_TRUE(OutputHolds(terminal, "\x1b[J")) << terminal.RecordedOutput();
+  EXPECT_EQ(terminal.RecordedOutput().find("$<"), std::string::npos) << terminal.RecordedOutput();
 }
 
 TEST(TerminalTypes, DumbTerminalIsRefusedBeforeAnythingIsDrawn) {
