@@ -331,6 +331,11 @@ void TerminalPlatform::OpenScreen() {
     screen_ = newterm(name.c_str(), output, input);
     return screen_ != nullptr;
   });
+  // The lists load meanwhile, so the library may be the one that finds the
+  // memory the host allows used up.
+  if (screen_ == nullptr && errno == ENOMEM)
+    FatalErrorReport(kOutOfMemory, "out of memory setting up the terminal type " + name +
+                                       ": the host refused an allocation");
   if (screen_ == nullptr)
     FatalErrorReport(kAccessError,
                      "the terminal type " + name + " could not be set up: " + std::strerror(errno));
