@@ -275,22 +275,21 @@ double ContrastRatio(Rgb one, Rgb other) {
   return ContrastOfLuminances(Luminance(one), Luminance(other));
 }
 
-// The direct-colour descriptions send a number below 8 as an entry of the
-// terminal's palette, which a desktop theme may have made grey or purple:
-// black goes as #000008, the darkest number they send as a colour (a blue
-// of 8 in 255, darker to the eye than a green of 1).
-int DirectColourNumber(int vga) {
-  constexpr int kBlackAsAColour = 0x000008;
-  return vga < 8 ? kBlackAsAColour : vga;
+// A number below the palette limit goes out as a palette entry, which a
+// desktop theme may have changed (black to grey or purple): such a VGA
+// colour goes with a green of 1 in 255 more, which the eye does not see.
+int DirectColourNumber(int vga, int paletteLimit) {
+  constexpr int kOneGreen = 0x000100;
+  return vga < paletteLimit ? vga + kOneGreen : vga;
 }
 
-TerminalColours MapAttribute(uint8_t attribute, int colours) {
+TerminalColours MapAttribute(uint8_t attribute, int colours, int paletteLimit) {
   int dosForeground = attribute & 15;
   int dosBackground = attribute >> 4;
   if (colours >= kDirectColours) {
     TerminalColours out;
-    out.foreground = DirectColourNumber(kVga[dosForeground]);
-    out.background = DirectColourNumber(kVga[dosBackground]);
+    out.foreground = DirectColourNumber(kVga[dosForeground], paletteLimit);
+    out.background = DirectColourNumber(kVga[dosBackground], paletteLimit);
     return out;
   }
   if (colours >= 256) return Map256(dosForeground, dosBackground);

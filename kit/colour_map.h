@@ -39,7 +39,10 @@ struct TerminalColours {
 // bright foreground as bold and a bright background dark, and never makes
 // two different colours one; fewer than 8 uses bold, reverse and underline
 // so that focus, hot letters and the highlight bar stay visible.
-TerminalColours MapAttribute(uint8_t attribute, int colours);
+// paletteLimit matters for direct colour only: the description sends the
+// numbers below it as entries of the terminal's palette (8 for most, 16 for
+// xterm-direct16, 256 for xterm-direct256).
+TerminalColours MapAttribute(uint8_t attribute, int colours, int paletteLimit = 8);
 // The 256-colour pair of a DOS pair (the nearest legible pair, see there),
 // and the plain search that it must match.
 TerminalColours NearestLegiblePair(int dosForeground, int dosBackground);

@@ -81,6 +81,19 @@ std::string WithoutDelays(std::string value) {
   return value;
 }
 
+// The first number a direct-colour description's setaf sends as a colour of
+// its own (38:2 or 38;2) rather than as a palette entry: 8 for most, 16 or
+// 256 for those that keep the palette's first 16 or 256 entries.
+int PaletteLimit(const std::string& setaf) {
+  if (setaf.empty()) return 8;
+  for (int limit : {8, 16, 256}) {
+    const std::string sent = tiparm(setaf.c_str(), limit);
+    if (sent.find("38:2") != std::string::npos || sent.find("38;2") != std::string::npos)
+      return limit;
+  }
+  return 256;
+}
+
 // A string capability as the program writes it itself, without delays.
 std::string Capability(const char* name) {
   char* value = tigetstr(name);
@@ -281,6 +294,7 @@ class TerminalPlatform : public Platform {
   bool utf8_ = true;
   wchar_t glyphs_[256] = {};  // what the locale shows of each byte, 0 for none
   int colours_ = 0;
+  int paletteLimit_ = 8;  // in direct colour, the numbers sent as palette entries
   std::map<std::pair<int, int>, int> pairs_;  // terminal colours to their pair
   int nextPair_ = 1;
   int mouse_ = -1;  // not yet known
@@ -342,6 +356,7 @@ void TerminalPlatform::OpenScreen() {
   set_term(screen_);
   decoder_.backspaceByte = BackspaceByteFrom(saved_.c_cc[VERASE], Capability("kbs"));
   colours_ = has_colors() && start_color() == OK ? COLORS : 0;
+  paletteLimit_ = PaletteLimit(Capability("setaf"));
   pairs_.clear();
   noecho();
   nonl();
@@ -383,7 +398,7 @@ std::string TerminalPlatform::PageClearBytes() {
   std::string foreground = Capability("setaf"), background = Capability("setab");
   // Colour numbers beyond 256 are direct colours, not palette entries.
   if (colours_ >= 8 && colours_ <= 256 && !foreground.empty() && !background.empty()) {
-    TerminalColours grey = MapAttribute(0x07, colours_);
+    TerminalColours grey = MapAttribute(0x07, colours_, paletteLimit_);
     colours = tiparm(foreground.c_str(), grey.foreground);
     colours += tiparm(background.c_str(), grey.background);
   }
@@ -584,7 +599,7 @@ void TerminalPlatform::DrawCell(int row, int column, uint8_t character, uint8_t 
   if (look.glyph == L'\0') ChooseFallback(character, look);
   // A solid glyph is a blank with the foreground colour as its background.
   if (look.solid) attribute = static_cast<uint8_t>((attribute & 15) * 0x11);
-  TerminalColours colours = MapAttribute(attribute, colours_);
+  TerminalColours colours = MapAttribute(attribute, colours_, paletteLimit_);
   int pair = colours_ >= 8 ? PairFor(colours.foreground, colours.background) : 0;
   attr_t attributes = look.attributes;
   if (colours.bold) attributes |= A_BOLD;

@@ -60,10 +60,10 @@ TEST(ColourMap, WithoutColoursReverseAndBold) {
   EXPECT_FALSE(MapAttribute(0x1E, 0).reverse);
 }
 
-// What a 24-bit terminal shows as the same colour: the blue of 8 in 255
-// that black is sent with is none the eye sees.
+// What a 24-bit terminal shows as the same colour: the green of 1 in 255
+// that a colour below the palette limit is sent with is none the eye sees.
 bool AlikeRgb(Rgb one, Rgb other) {
-  return one.red == other.red && one.green == other.green && std::abs(one.blue - other.blue) <= 8;
+  return one.red == other.red && std::abs(one.green - other.green) <= 1 && one.blue == other.blue;
 }
 
 double SentContrast(TerminalColours c, int colours) {
@@ -76,19 +76,23 @@ double VgaContrastOf(int attribute) {
   return ContrastRatio(VgaColour(attribute & 15), VgaColour(attribute >> 4));
 }
 
-// 24-bit terminals get the VGA values, black as a number the direct
-// descriptions send as a colour (from 8 on), not as palette entry 0, which a
-// theme may have changed; 256-colour ones table entries of the
+// 24-bit terminals get the VGA values, each as a number the description
+// sends as a colour, not as a palette entry, which a theme may have changed
+// (below 8 for most, 16 or 256 for some); 256-colour ones table entries of the
 // fixed part (16-255) that read no worse than VGA; 16-colour ones at least
 // as well as VGA or 3:1 on xterm's default palette.
 TEST(ColourMap, EveryPairReadsAsOnDos) {
   for (int attribute = 0; attribute < 256; ++attribute) {
     auto a = static_cast<uint8_t>(attribute);
-    TerminalColours direct = MapAttribute(a, kDirectColours);
-    EXPECT_TRUE(AlikeRgb(DirectColour(direct.foreground), VgaColour(attribute & 15))) << attribute;
-    EXPECT_TRUE(AlikeRgb(DirectColour(direct.background), VgaColour(attribute >> 4))) << attribute;
-    EXPECT_GE(direct.foreground, 8) << attribute;
-    EXPECT_GE(direct.background, 8) << attribute;
+    for (int paletteLimit : {8, 16, 256}) {
+      TerminalColours direct = MapAttribute(a, kDirectColours, paletteLimit);
+      EXPECT_TRUE(AlikeRgb(DirectColour(direct.foreground), VgaColour(attribute & 15)))
+          << attribute << " " << paletteLimit;
+      EXPECT_TRUE(AlikeRgb(DirectColour(direct.background), VgaColour(attribute >> 4)))
+          << attribute << " " << paletteLimit;
+      EXPECT_GE(direct.foreground, paletteLimit) << attribute;
+      EXPECT_GE(direct.background, paletteLimit) << attribute;
+    }
     TerminalColours table = MapAttribute(a, 256);
     EXPECT_GE(table.foreground, 16) << attribute;
     EXPECT_GE(table.background, 16) << attribute;

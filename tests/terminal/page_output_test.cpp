@@ -259,8 +259,9 @@ double VgaContrastOf(uint8_t attribute) {
 
 // A pair must read at least as well as on DOS; on 16 colours, where the
 // palette is the terminal's own, as well as on DOS or 3:1 on xterm's default.
-// In 24-bit colour black goes as #000008, which reads a third of a per cent
-// less than #000000.
+// In 24-bit colour black goes as #000100, which reads half a per cent less
+// than #000000; the descriptions that keep 16 or 256 palette entries get
+// every VGA colour as a colour too (blue is below 256).
 TEST(PageOutput, EveryBrowserPairKeepsItsContrast) {
   struct Terminal {
     std::vector<std::string> environment;
@@ -269,8 +270,10 @@ TEST(PageOutput, EveryBrowserPairKeepsItsContrast) {
   };
   const Terminal terminals[] = {
       {{"TERM=xterm-256color"}, 21},
-      {{"TERM=xterm-direct"}, 21, 1.004},
-      {{"TERM=xterm-256color", "COLORTERM=truecolor"}, 21, 1.004},
+      {{"TERM=xterm-direct"}, 21, 1.005},
+      {{"TERM=xterm-direct16"}, 21, 1.005},
+      {{"TERM=xterm-direct256"}, 21, 1.005},
+      {{"TERM=xterm-256color", "COLORTERM=truecolor"}, 21, 1.005},
       {{"TERM=xterm-16color"}, 3},
   };
   for (const Terminal& terminal : terminals) {
