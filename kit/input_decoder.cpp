@@ -459,6 +459,12 @@ Step ParseEscape(InputDecoder& d, std::string_view in) {
   if (in.size() < 2) return NeedMore();
   auto c = static_cast<unsigned char>(in[1]);
   if (c == '[') return ParseCsi(d, in, 2, false);
+  // Esc O before a control code (Esc, Enter) begins no key's sequence: it is
+  // Alt+O, typed with Shift or Caps Lock.
+  if (c == 'O' && in.size() > 2 && static_cast<unsigned char>(in[2]) < 0x20) {
+    PushAltOf(d, c);
+    return Done(2);
+  }
   if (c == 'O') return ParseSs3(d, in, 2, false);
   if (c == 'P' && in.size() == 2) return NeedMore();
   if (c == ']' || c == '_' || c == '^' || (c == 'P' && BeginsControlString(in)))
@@ -598,6 +604,7 @@ double EscapeDelayFrom(const char* millisecondsText) {
   if (millisecondsText == nullptr || *millisecondsText == '\0') return kDefaultEscapeDelay;
   char* end = nullptr;
   long milliseconds = std::strtol(millisecondsText, &end, 10);
-  if (*end != '\0' || milliseconds < 0 || milliseconds > 10000) return kDefaultEscapeDelay;
-  return static_cast<double>(milliseconds) / 1000.0;
+  if (*end != '\0' || milliseconds < 0) return kDefaultEscapeDelay;
+  constexpr long kLongestDelay = 10000;  // a wait longer than this would feel like a hang
+  return static_cast<double>(std::min(milliseconds, kLongestDelay)) / 1000.0;
 }

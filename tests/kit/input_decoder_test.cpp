@@ -199,6 +199,8 @@ const DecodeCase kCases[] = {
     // Esc P before anything but a string's parameter is Alt+P typed with
     // Shift or Caps Lock.
     {"\x1bPw", "ext19 k77"},
+    {"\x1bO\r", "ext18 k0D"},
+    {"\x1bO\x1b[A", "ext18 ext48"},
     {"\x1bP\r", "ext19 k0D"},
     {"\x1b[200~", ""},
     // A broken sequence is dropped up to the byte that breaks it.
@@ -256,6 +258,7 @@ TEST(InputDecoder, EscDelayFromTheEnvironment) {
   EXPECT_DOUBLE_EQ(EscapeDelayFrom("abc"), kDefaultEscapeDelay);
   EXPECT_DOUBLE_EQ(EscapeDelayFrom("-5"), kDefaultEscapeDelay);
   EXPECT_DOUBLE_EQ(EscapeDelayFrom("100"), 0.1);
+  EXPECT_DOUBLE_EQ(EscapeDelayFrom("20000"), 10.0);  // the longest wait, not the default
   InputDecoder d;
   ResetInputDecoder(d, EscapeDelayFrom("100"), true);
   FeedInputBytes(d, "\x1b", 1, 0.0);
