@@ -125,13 +125,14 @@ std::string ShowRecord(int32_t database, int32_t record) {
 }
 
 // A browse of database d: its list opens on Cancel; a record left with
-// Esc or Backspace reopens the list on the view it was chosen from.
+// Esc or Backspace reopens the list on the view it was chosen from, with
+// the search string it had.
 void BrowseDatabase(int32_t database) {
   RecordListSet& list = DatabaseListSet(database);
   int32_t initialRow = list.capacity + 1;
-  int32_t listTop = 0;
+  ChoiceMenuPlace place;
   for (;;) {
-    int32_t row = RunChoiceMenu(list.RecordNameList, list.capacity, initialRow, listTop);
+    int32_t row = RunChoiceMenu(list.RecordNameList, list.capacity, initialRow, place);
     int32_t record = RecordForRow(database, row);
     if (record <= 0) return;
     if (ShowRecord(database, record) == "q") return;

@@ -15,20 +15,23 @@ std::string CancelRow() {
 }  // namespace
 
 int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow) {
-  int32_t listTop = 0;
-  return RunChoiceMenu(nameList, n, initialRow, listTop);
+  ChoiceMenuPlace place;
+  return RunChoiceMenu(nameList, n, initialRow, place);
 }
 
-int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow, int32_t& listTop) {
+int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow,
+                      ChoiceMenuPlace& reopened) {
   size_t rows = static_cast<size_t>(n) + 2;
   if (nameList.size() < rows) ResizeTextList(nameList, rows);
   SetTextRow(nameList, static_cast<size_t>(n) + 1, CancelRow());
   PickListPlace place;
-  place.top = listTop;
+  place.top = reopened.top;
   place.escapeIndex = n + 1;
+  place.searchText = reopened.searchText;
   int32_t chosen =
       RunPickList({.top = 1, .left = 10, .height = 20, .width = 60, .colours = {15, 4}}, nameList,
                   n + 1, initialRow, "Please make your choice.", place);
-  listTop = place.top;
+  reopened.top = place.top;
+  reopened.searchText = place.searchText;
   return chosen <= n ? chosen : -1;
 }

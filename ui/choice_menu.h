@@ -10,7 +10,13 @@
 // nameList has rows 1..n+1 at least (element 0 unused); row n+1 receives the
 // Cancel row. Returns the chosen row 1..n, or -1 for Cancel.
 int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow);
-// The same, opening on the view whose first row is listTop when that view
-// shows the initial row (0: the usual view); listTop receives the view the
-// list closed with. Esc chooses Cancel when the additions are on.
-int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow, int32_t& listTop);
+// Where a list reopened on the record it was left for picks up: the view
+// whose first row is top when that view shows the initial row (0: the usual
+// view), and the search string "n" searches with. Both receive what the
+// list closed with.
+struct ChoiceMenuPlace {
+  int32_t top = 0;
+  std::string searchText;
+};
+// The same, opening at the place. Esc chooses Cancel when the additions are on.
+int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow, ChoiceMenuPlace& place);

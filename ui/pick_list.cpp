@@ -366,6 +366,7 @@ int32_t RunPickList(const PickListWindow& window, const TextList& entries, int32
   list.textColour = window.colours.foreground;
   list.backgroundColour = window.colours.background;
   list.escapeIndex = place.escapeIndex >= 1 && place.escapeIndex <= count ? place.escapeIndex : 0;
+  list.searchText = place.searchText;
   OpenPickList(list, title, std::clamp(initialIndex, 1, count), place.top);
   while (!HandleNextKey(list, NextPickListKey(list))) {
   }
@@ -373,5 +374,6 @@ int32_t RunPickList(const PickListWindow& window, const TextList& entries, int32
   MakeTempCopy(kDialogSlot, 0);
   if (list.scrollBar != 0) FreeScrollBar(list.scrollBar);
   place.top = list.top;
+  place.searchText = list.searchText;
   return Highlighted(list);
 }

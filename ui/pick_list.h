@@ -26,10 +26,13 @@ int32_t RunPickList(const PickListWindow& window, const TextList& entries, int32
 // What a caller adds to a list. top: the entry to show on the first row when
 // that view holds the initial entry (0: the usual view), and on return the
 // view the list closed with. escapeIndex: the entry that Esc chooses when
-// the additions are on (0: Esc does nothing).
+// the additions are on (0: Esc does nothing). searchText: the search string
+// "n" starts with (lower-cased; a new list's is empty), and on return the
+// one the list closed with.
 struct PickListPlace {
   int32_t top = 0;
   int32_t escapeIndex = 0;
+  std::string searchText;
 };
 int32_t RunPickList(const PickListWindow& window, const TextList& entries, int32_t count,
                     int32_t initialIndex, const std::string& title, PickListPlace& place);

@@ -120,6 +120,44 @@ TEST_P(BackToTheList, KeepsTheListViewOfTheRecord) {
   }
 }
 
+// The list it comes back to searches again with the string it had: "The
+// Grey Lantern" is the only wrestler with "lantern", so n stays on it. A list
+// opened from the main menu starts with an empty one, which n takes to the
+// next entry.
+TEST_P(BackToTheList, KeepsTheSearchStringOfTheList) {
+  const char* key = GetParam();
+  Start(false);
+  Open("w");
+  terminal_.SendText("s");
+  ASSERT_TRUE(terminal_.WaitForText(kSearchPrompt)) << terminal_.Capture().All();
+  terminal_.SendText("lantern");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(HighlightIs("The Grey Lantern"));
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
+  terminal_.SendKey(key);
+  ASSERT_TRUE(terminal_.WaitForText(kChoiceTitle)) << terminal_.Capture().All();
+  ASSERT_TRUE(HighlightIs("The Grey Lantern"));
+  terminal_.SendText("n");
+  Settle();
+  EXPECT_TRUE(HighlightIs("The Grey Lantern"));
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp));
+  terminal_.SendText("q");
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  Open("w");
+  terminal_.SendKey("Home");
+  ASSERT_FALSE(HighlightedEntry(terminal_.Capture()).empty());
+  const std::string first = HighlightedEntry(terminal_.Capture());
+  terminal_.SendText("n");
+  EXPECT_TRUE(Eventually([&](const TerminalScreen& s) {
+    return !HighlightedEntry(s).empty() && HighlightedEntry(s) != first;
+  })) << terminal_.Capture().All();
+  terminal_.SendKey("End");
+  terminal_.SendKey("Enter");
+  QuitFromMainMenu();
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, BackToTheList, ::testing::Values("Escape", "BSpace"),
                          [](const auto& test) { return std::string(test.param); });
 
