@@ -435,11 +435,10 @@ size_t Utf8Length(unsigned char lead) {
 }
 
 // Esc and a key, as a terminal sends Alt with the key: the Alt key's scan
-// code, or no key for Alt with a key that has no Alt code the browser knows.
-// False for a key that is taken otherwise: another Esc, or a character from
-// 80h up.
-// Ctrl+Alt with a key sends Esc before the control code, which the PC gives
-// as no key either.
+// code, or no key for Alt with a key that has no Alt code the browser knows
+// (Alt+/, Alt+Enter, and Ctrl+Alt with a letter, sent as Esc before the
+// control code), as on the PC. False for a byte taken otherwise: another Esc,
+// or the first of a character from 80h up.
 bool PushAltOf(InputDecoder& d, unsigned char c) {
   if (int scanCode = AltScanCode(c); scanCode != 0) {
     PushExtended(d, scanCode);
@@ -483,7 +482,9 @@ Step ParseEscape(InputDecoder& d, std::string_view in) {
     if (in.size() < 1 + length) return NeedMore();
     return Done(1 + length);
   }
-  PushKey(d, "\x1b");  // an Esc followed at once by some other key
+  // An Esc before another Esc that begins no Alt form of rxvt's, or before a
+  // mouse report: an Esc key, and the rest read afresh.
+  PushKey(d, "\x1b");
   return Done(1);
 }
 
