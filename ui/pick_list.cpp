@@ -25,6 +25,7 @@ constexpr int32_t kMinimumBarHeight = 6;
 constexpr int32_t kWheelEntries = 3;
 const char kHelpLines[] =
     "Cursor Up, Cursor Down   previous, next entry|"
+    "Ctrl+P, Ctrl+N (*)       previous, next entry|"
     "PgUp, PgDn               one page up, down|"
     "Home, End                first, last entry|"
     "Enter                    choose the highlighted entry|"
@@ -153,6 +154,8 @@ void ScrollByWheel(PickListState& list, int notches) {
 
 enum class AddedKey { kNone, kDone, kClose };
 
+bool HandlePickListKey(PickListState& list, char key);
+
 // The keys that did nothing in the old behaviour. Only typed letters jump,
 // so an extended key whose scan code reads as a letter keeps doing nothing.
 AddedKey HandleAddedPickListKey(PickListState& list, const std::string& key) {
@@ -167,6 +170,11 @@ AddedKey HandleAddedPickListKey(PickListState& list, const std::string& key) {
   if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z' && key[0] != 's' && key[0] != 'n') {
     JumpToLetter(list, key[0]);
     return AddedKey::kDone;
+  }
+  // Ctrl+N and Ctrl+P move as Down and Up do, as in fzf, less and Emacs.
+  if (key == "\x0E" || key == "\x10") {
+    bool closed = HandlePickListKey(list, key == "\x0E" ? Scan::kDown : Scan::kUp);
+    return closed ? AddedKey::kClose : AddedKey::kDone;
   }
   return AddedKey::kNone;
 }

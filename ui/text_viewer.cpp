@@ -38,8 +38,9 @@ constexpr int kAltLeft = 0x9B, kAltRight = 0x9D;
 constexpr int32_t kHalfScreen = kColumns / 2;
 const char kHelpLines[] =
     "Cursor Up, Cursor Down   one line up, down|"
+    "k, j or Ctrl+P, N (*)    one line up, down|"
     "PgUp, PgDn               one page up, down|"
-    "b, Space (*)             one page up, down|"
+    "b, Space, Ctrl+B, F (*)  one page up, down|"
     "Home, End                first, last page|"
     "Cursor Left, Right       one column sideways|"
     "<, > or Alt+Left, Right  half a screen sideways (*)|"
@@ -287,11 +288,37 @@ void ScrollBy(ViewerState& v, int32_t lines) {
   v.topLine = std::clamp(v.topLine + lines, 1, v.lastTop);
 }
 
+// The keys of less and vi that move as a classic key does (j, k, Ctrl+N,
+// Ctrl+P, Ctrl+F, Ctrl+B): the scan code of that key, or 0.
+int ClassicMoveOf(const std::string& key) {
+  if (key.size() != 1) return 0;
+  switch (key[0]) {
+    case 'j':
+    case 'J':
+    case '\x0E':
+      return Scan::kDown;
+    case 'k':
+    case 'K':
+    case '\x10':
+      return Scan::kUp;
+    case '\x06':
+      return Scan::kPgDn;
+    case '\x02':
+      return Scan::kPgUp;
+    default:
+      return 0;
+  }
+}
+
 // The keys that did nothing in the old behaviour; false for any other key.
 // Only typed characters count here, so no extended key changes its effect.
 bool HandleAddedKey(ViewerState& v, const std::string& key) {
   if (key == ExtendedKey(Scan::kF1)) {
     ShowHelp(kHelpLines);
+    return true;
+  }
+  if (int scanCode = ClassicMoveOf(key); scanCode != 0) {
+    HandleKey(v, static_cast<char>(scanCode));
     return true;
   }
   if (key == ExtendedKey(kAltRight) || key == ">") {

@@ -448,6 +448,42 @@ TEST_F(AddedKeys, ViewerPagesWithSpaceAndBAndMovesHalfAScreen) {
   QuitFromMainMenu();
 }
 
+// The keys of less, vi and fzf that stand for a classic move: Ctrl+N and
+// Ctrl+P in the list, j, k, Ctrl+N, Ctrl+P, Ctrl+F and Ctrl+B in the viewer.
+// Without the additions they do nothing.
+TEST_P(InBothModes, LessAndFzfKeysMoveAsTheClassicKeys) {
+  const bool classic = Classic();
+  Start(classic);
+  Open("w");
+  terminal_.SendKey("Home");
+  ASSERT_TRUE(HighlightIs("Barnaby Quill"));
+  terminal_.SendKey("C-n");
+  Settle();
+  if (classic) {
+    EXPECT_TRUE(HighlightIs("Barnaby Quill"));
+  } else {
+    EXPECT_NE(HighlightedEntry(terminal_.Capture()), "Barnaby Quill");
+    terminal_.SendKey("C-p");
+    EXPECT_TRUE(HighlightIs("Barnaby Quill"));
+  }
+  terminal_.SendKey("End");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion));
+  OpenViewer();
+  const struct {
+    const char* key;
+    const char* top;  // with the additions
+  } moves[] = {{"j", "    2"},   {"C-n", "    3"}, {"k", "    2"},
+               {"C-p", "    1"}, {"C-f", "   23"}, {"C-b", "    1"}};
+  for (const auto& move : moves) {
+    terminal_.SendKey(move.key);
+    if (classic) Settle();
+    EXPECT_TRUE(ViewerAt(classic ? "    1" : move.top)) << move.key;
+  }
+  terminal_.SendText("q");
+  QuitFromMainMenu();
+}
+
 // The terminal shows its own pointer; the old behaviour inverts the cell
 // under the last mouse report as well.
 TEST_P(InBothModes, PointerCellIsInvertedOnlyInTheOldBehaviour) {
