@@ -173,7 +173,8 @@ AddedKey HandleAddedPickListKey(PickListState& list, const std::string& key) {
   }
   // Ctrl+N and Ctrl+P move as Down and Up do, as in fzf, less and Emacs.
   if (key == "\x0E" || key == "\x10") {
-    bool closed = HandlePickListKey(list, key == "\x0E" ? Scan::kDown : Scan::kUp);
+    const char move = static_cast<char>(key == "\x0E" ? Scan::kDown : Scan::kUp);
+    bool closed = HandlePickListKey(list, move);
     return closed ? AddedKey::kClose : AddedKey::kDone;
   }
   return AddedKey::kNone;
