@@ -26,6 +26,7 @@ constexpr int32_t kWheelEntries = 3;
 const char kHelpLines[] =
     "Cursor Up, Cursor Down   previous, next entry|"
     "Ctrl+P, Ctrl+N (*)       previous, next entry|"
+    "Ctrl+B, Ctrl+F (*)       one page up, down|"
     "PgUp, PgDn               one page up, down|"
     "Home, End                first, last entry|"
     "Enter                    choose the highlighted entry|"
@@ -171,10 +172,9 @@ AddedKey HandleAddedPickListKey(PickListState& list, const std::string& key) {
     JumpToLetter(list, key[0]);
     return AddedKey::kDone;
   }
-  // Ctrl+N and Ctrl+P move as Down and Up do, as in fzf, less and Emacs.
-  if (key == "\x0E" || key == "\x10") {
-    const char move = static_cast<char>(key == "\x0E" ? Scan::kDown : Scan::kUp);
-    bool closed = HandlePickListKey(list, move);
+  // Ctrl+N, Ctrl+P, Ctrl+F and Ctrl+B move as the classic keys they stand for.
+  if (int move = ControlKeyMove(key); move != 0) {
+    bool closed = HandlePickListKey(list, static_cast<char>(move));
     return closed ? AddedKey::kClose : AddedKey::kDone;
   }
   return AddedKey::kNone;

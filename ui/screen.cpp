@@ -116,6 +116,14 @@ std::string ExtendedKey(int scanCode) {
   return std::string(1, '\0') + static_cast<char>(scanCode);
 }
 
+int ControlKeyMove(const std::string& key) {
+  if (key == "\x0E") return Scan::kDown;
+  if (key == "\x10") return Scan::kUp;
+  if (key == "\x06") return Scan::kPgDn;
+  if (key == "\x02") return Scan::kPgUp;
+  return 0;
+}
+
 int16_t KeyCode(const std::string& key) {
   if (key.empty()) return 0;
   if (key.size() == 1) {

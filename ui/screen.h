@@ -82,6 +82,12 @@ constexpr char kEscapeKey[] = "\x1b";
 // of an extended key, 0 for no key.
 int16_t KeyCode(const std::string& key);
 
+// The control keys of less and fzf that stand for a classic move, as the
+// additions take them in lists and the viewer: Ctrl+N and Ctrl+P for Down
+// and Up, Ctrl+F and Ctrl+B for PgDn and PgUp. The scan code of that move,
+// or 0 for any other key.
+int ControlKeyMove(const std::string& key);
+
 namespace Scan {
 constexpr int kShiftTab = 0x0F, kAltQ = 0x10, kAltM = 0x32, kF1 = 0x3B, kF10 = 0x44;
 constexpr int kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D;

@@ -288,26 +288,12 @@ void ScrollBy(ViewerState& v, int32_t lines) {
   v.topLine = std::clamp(v.topLine + lines, 1, v.lastTop);
 }
 
-// The keys of less and vi that move as a classic key does (j, k, Ctrl+N,
-// Ctrl+P, Ctrl+F, Ctrl+B): the scan code of that key, or 0.
+// The keys of less and vi that move as a classic key does: j and k, and the
+// control keys that lists take too. The scan code of that key, or 0.
 int ClassicMoveOf(const std::string& key) {
-  if (key.size() != 1) return 0;
-  switch (key[0]) {
-    case 'j':
-    case 'J':
-    case '\x0E':
-      return Scan::kDown;
-    case 'k':
-    case 'K':
-    case '\x10':
-      return Scan::kUp;
-    case '\x06':
-      return Scan::kPgDn;
-    case '\x02':
-      return Scan::kPgUp;
-    default:
-      return 0;
-  }
+  if (key == "j" || key == "J") return Scan::kDown;
+  if (key == "k" || key == "K") return Scan::kUp;
+  return ControlKeyMove(key);
 }
 
 // The keys that did nothing in the old behaviour; false for any other key.

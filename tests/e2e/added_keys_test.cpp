@@ -448,8 +448,8 @@ TEST_F(AddedKeys, ViewerPagesWithSpaceAndBAndMovesHalfAScreen) {
   QuitFromMainMenu();
 }
 
-// The keys of less, vi and fzf that stand for a classic move: Ctrl+N and
-// Ctrl+P in the list, j, k, Ctrl+N, Ctrl+P, Ctrl+F and Ctrl+B in the viewer.
+// The keys of less, vi and fzf that stand for a classic move: Ctrl+N,
+// Ctrl+P, Ctrl+F and Ctrl+B in the list and the viewer, j and k there too.
 // Without the additions they do nothing.
 TEST_P(InBothModes, LessAndFzfKeysMoveAsTheClassicKeys) {
   const bool classic = Classic();
@@ -465,6 +465,16 @@ TEST_P(InBothModes, LessAndFzfKeysMoveAsTheClassicKeys) {
     EXPECT_NE(HighlightedEntry(terminal_.Capture()), "Barnaby Quill");
     terminal_.SendKey("C-p");
     EXPECT_TRUE(HighlightIs("Barnaby Quill"));
+    terminal_.SendKey("C-f");
+    Settle();
+    const std::string paged = HighlightedEntry(terminal_.Capture());
+    EXPECT_NE(paged, "Barnaby Quill");
+    terminal_.SendKey("C-b");
+    Settle();
+    EXPECT_NE(HighlightedEntry(terminal_.Capture()), paged);
+    terminal_.SendKey("Home");
+    terminal_.SendKey("PgDn");
+    EXPECT_TRUE(HighlightIs(paged));
   }
   terminal_.SendKey("End");
   terminal_.SendKey("Enter");
