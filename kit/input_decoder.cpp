@@ -559,6 +559,15 @@ unsigned char BackspaceByteFrom(unsigned char erase, const std::string& keyBacks
 }
 
 void FeedInputBytes(InputDecoder& decoder, const char* bytes, size_t count, double now) {
+  std::string typedAhead;
+  if (decoder.cookedBytes > 0) {
+    const size_t cooked = std::min(count, decoder.cookedBytes);
+    typedAhead.assign(bytes, count);
+    std::replace(typedAhead.begin(), typedAhead.begin() + static_cast<ptrdiff_t>(cooked), '\n',
+                 '\r');
+    decoder.cookedBytes -= cooked;
+    bytes = typedAhead.data();
+  }
   ExpirePending(decoder, now);
   decoder.lastFeed = now;
   if (decoder.inBrokenReport && now > decoder.brokenSince + kBrokenReportWait)

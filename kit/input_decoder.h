@@ -33,6 +33,9 @@ struct InputDecoder {
   bool inBrokenReport = false;
   double brokenSince = 0;
   double lastFeed = 0;  // when the bytes being decoded arrived
+  // Bytes typed ahead while the terminal still had the shell's settings,
+  // whose ICRNL turned the CR of Enter into LF: in them LF is Enter.
+  size_t cookedBytes = 0;
 };
 
 void ResetInputDecoder(InputDecoder& decoder, double escapeDelay, bool utf8);

@@ -327,6 +327,12 @@ void TerminalPlatform::OpenTerminal() {
     glyphs_[byte] = LocaleShows(glyph) ? glyph : L'\0';
   }
   ResetInputDecoder(decoder_, EscapeDelayFrom(std::getenv("ESCDELAY")), utf8_);
+  // Keys typed before the program takes the terminal went through the
+  // shell's settings: with ICRNL an Enter among them waits as LF.
+  int waiting = 0;
+  if ((saved_.c_iflag & ICRNL) != 0 && (saved_.c_iflag & INLCR) == 0 &&
+      ioctl(inFd_, FIONREAD, &waiting) == 0 && waiting > 0)
+    decoder_.cookedBytes = static_cast<size_t>(waiting);
   if (!utf8_) {
     for (int byte = 0x80; byte < 0x100; ++byte) {
       wint_t character = btowc(byte);

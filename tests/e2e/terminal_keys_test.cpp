@@ -69,6 +69,19 @@ TEST_F(BrowserTest, ThousandsOfTypedAheadCursorKeysOnlyMoveTheCursor) {
   EXPECT_EQ(terminal_.WaitExit(), 130);
 }
 
+// Keys typed while the shell still starts the program keep their effect:
+// there the terminal's settings make Enter a line feed.
+TEST_F(BrowserTest, KeysTypedBeforeTheStartOpenARecord) {
+  std::string command = "sleep 1 && exec '" + BrowserPath() + "' plugins 1";
+  terminal_.Start(game_.path(), "bash", {"-c", command});
+  terminal_.SendText("w");
+  terminal_.SendKey("Home");
+  terminal_.SendKey("Enter");
+  ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
+  terminal_.SendKey("C-c");
+  EXPECT_EQ(terminal_.WaitExit(), 130);
+}
+
 // A terminal may never report a release: tmux keeps the one over its status
 // line. Motion that names no button then ends the button held, so the keys
 // after it act at once, not at the next click.

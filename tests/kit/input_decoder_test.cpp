@@ -324,6 +324,16 @@ TEST(InputDecoder, MouseReportCutOffByAStallIsNotTyped) {
   EXPECT_EQ(TakeAll(d, 3.0), "k35");
 }
 
+// The bytes typed before the program took the terminal came through the
+// shell's settings, which made Enter's CR an LF; the later ones did not.
+TEST(InputDecoder, LineFeedTypedAheadUnderTheShellsSettingsIsEnter) {
+  InputDecoder d;
+  d.cookedBytes = 3;
+  Feed(d, "w\nx", 0.0);
+  Feed(d, "\n", 0.0);
+  EXPECT_EQ(TakeAll(d, 0.0), "k77 k0D k78 k0A");
+}
+
 // Backspace is whichever byte the terminal's erase key sends.
 TEST(InputDecoder, BackspaceIsTheTerminalsEraseByte) {
   struct {
