@@ -46,8 +46,11 @@ const char kHelpLines[] =
     "<, > or Alt+Left, Right  half a screen sideways (*)|"
     "Mouse wheel (*)          three lines up, down|"
     "s or /                   search for a text|"
-    "n                        search again|"
-    "q, Esc (*)               back (Esc, Backspace: to the list)|"
+    "n                        search again|";
+// Then the way out, which for a record may be back to its list, and the rest.
+const char kBackToMenuLine[] = "q, Esc (*)               back to the main menu|";
+const char kBackToListLine[] = "q; Esc, Backspace (*)    the main menu; back to the list|";
+const char kHelpEnd[] =
     "Ctrl+L (*)               repaint the screen|"
     "F1 (*)                   this help||"
     "(*) added; VLXBROWSE_CLASSIC=1 turns them off.";
@@ -71,7 +74,8 @@ struct ViewerState {
   int32_t matchColumn = 0;
   int32_t matchLength = 0;
   int32_t lastHitLine = 0;
-  int32_t hits = 0;  // successful searches so far
+  int32_t hits = 0;         // successful searches so far
+  bool backToList = false;  // Esc and Backspace end it, back to a list
 };
 
 // A stale index from an interrupted run would show the wrong lines, so the
@@ -300,7 +304,8 @@ int ClassicMoveOf(const std::string& key) {
 // Only typed characters count here, so no extended key changes its effect.
 bool HandleAddedKey(ViewerState& v, const std::string& key) {
   if (key == ExtendedKey(Scan::kF1)) {
-    ShowHelp(kHelpLines);
+    ShowHelp(std::string(kHelpLines) + (v.backToList ? kBackToListLine : kBackToMenuLine) +
+             kHelpEnd);
     return true;
   }
   if (int scanCode = ClassicMoveOf(key); scanCode != 0) {
@@ -356,6 +361,7 @@ std::string ViewText(const std::string& fileName, int32_t topRow, int32_t bottom
   ViewerState v;
   v.topRow = topRow;
   v.bottomRow = bottomRow;
+  v.backToList = extraEndKeys.find(kEscapeKey[0]) != std::string::npos;
   OpenViewedFiles(v, fileName);
   v.page = bottomRow - topRow - 1;
   v.lastTop = std::max(1, v.lineCount - v.page + 1);

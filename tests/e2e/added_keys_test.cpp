@@ -386,6 +386,15 @@ TEST_P(InBothModes, F1ShowsTheKeysOfEachScreen) {
            terminal_.SendKey("Enter");
          }},
         {[&] { OpenViewer(); }, kViewerHelpBox, [&] { terminal_.SendText("q"); }},
+        // The way out the viewer's box gives: a record goes back to its list.
+        {[&] { OpenViewer(); }, "back to the main menu", [&] { terminal_.SendText("q"); }},
+        {[&] {
+           Open("w");
+           terminal_.SendKey("Home");
+           terminal_.SendKey("Enter");
+           ASSERT_TRUE(terminal_.WaitForText(kViewerHelp)) << terminal_.Capture().All();
+         },
+         "the main menu; back to the list", [&] { terminal_.SendText("q"); }},
     };
     for (const Screen& screen : screens) {
       SCOPED_TRACE(screen.helpText);
