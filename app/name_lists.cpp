@@ -263,29 +263,38 @@ void PassOnTheFirstFailure(const ListLoads& loads) {
   }
 }
 
-// The lists of the given databases, side by side, ending in the failure that
-// a start one database at a time would meet.
-void LoadDatabaseLists(const std::vector<int32_t>& databases) {
+// The lists of the given databases side by side. A failure is passed on,
+// but a full disk: then the first database in menu order that failed is
+// returned (0 when none did), once every file of this load is closed, so
+// that the room the files took is free again.
+int32_t LoadSideBySideUpToAFullDisk(const std::vector<int32_t>& databases) {
   ListLoads loads;
   LoadSideBySide(databases, loads);
   const int32_t failed = FirstFailedDatabase(loads);
+  if (failed == 0) return 0;
   const ListLoad& first = loads[static_cast<size_t>(failed)];
-  if (failed != 0 && databases.size() > 1 &&
-      IsDiskFull(first.placing ? first.placing : first.failure)) {
-    // Side by side the index files shared the room that, one at a time,
-    // each would have had after those before it. The disk now holds what a
-    // start one database at a time had written before the one that failed;
-    // from it on, the databases load so, and the first to find the disk
-    // full is reported.
-    for (int32_t database = failed; database <= kDatabaseTableSize; ++database) {
-      if (std::find(databases.begin(), databases.end(), database) == databases.end()) continue;
-      ListLoads alone;
-      LoadSideBySide({database}, alone);
-      PassOnTheFirstFailure(alone);
-    }
-    return;
-  }
+  if (databases.size() > 1 && IsDiskFull(first.placing ? first.placing : first.failure))
+    return failed;
   PassOnTheFirstFailure(loads);
+  return 0;
+}
+
+// The lists of the given databases, side by side, ending in the failure that
+// a start one database at a time would meet.
+void LoadDatabaseLists(const std::vector<int32_t>& databases) {
+  const int32_t failed = LoadSideBySideUpToAFullDisk(databases);
+  if (failed == 0) return;
+  // Side by side the index files shared the room that, one at a time, each
+  // would have had after those before it. The disk now holds what a start
+  // one database at a time had written before the one that failed; from it
+  // on, the databases load so, and the first to find the disk full is
+  // reported.
+  for (int32_t database = failed; database <= kDatabaseTableSize; ++database) {
+    if (std::find(databases.begin(), databases.end(), database) == databases.end()) continue;
+    ListLoads alone;
+    LoadSideBySide({database}, alone);
+    PassOnTheFirstFailure(alone);
+  }
 }
 
 // The start-up load, on a thread of its own while the screen is drawn.

@@ -51,8 +51,8 @@ class Faults : public ::testing::Test {
 
   void CopySample() { CopySampleGame(Game()); }
   // The game on a small file system of its own.
-  void CopySampleToScratchDisk() {
-    mount_.emplace(ScratchMount::Tmpfs(Game(), kScratchSize));
+  void CopySampleToScratchDisk(long size = kScratchSize) {
+    mount_.emplace(ScratchMount::Tmpfs(Game(), size));
     CopySample();
   }
   // One clean run to the main menu and out: the index files and the main
@@ -190,6 +190,8 @@ void FullDiskBeforeTheIndex(Faults& f) {
   FillFileSystem(f.Game());
 }
 
+constexpr long kPage = 4096;  // a tmpfs block; each sample index takes one
+
 // Room for five of the six indexes: one at a time in menu order, the
 // objects' is the one that finds the disk full, whichever order the
 // databases load in.
@@ -197,8 +199,36 @@ void FullDiskBeforeTheLastIndex(Faults& f) {
   f.CopySampleToScratchDisk();
   f.NoteGameFiles();
   const long filled = FillFileSystem(f.Game());
-  constexpr long kPage = 4096;  // a tmpfs block; each sample index takes one
   fs::resize_file(f.Game() / "filler", static_cast<uintmax_t>(filled - 5 * kPage));
+}
+
+// Every database of the sample repeated to some 1100 records, so that each
+// index takes several blocks, and room for just the wrestlers' index: one
+// at a time in menu order, the moves' index is the one that finds the disk
+// full. The indexes begun side by side, which met the full disk part way,
+// must have given their blocks back before the wrestlers' index is made again.
+void FullDiskAfterTheFirstOfSixLargeIndexes(Faults& f) {
+  f.CopySampleToScratchDisk(8L << 20);
+  for (const char* name : {"wrestlrs", "moves", "managers", "dives", "gimmicks", "objects"}) {
+    const fs::path file = f.Game() / "data" / (std::string(name) + ".dat");
+    const std::string data = ReadFileBytes(file);
+    const size_t firstLineEnd = data.find("\r\n") + 2;
+    const int count = std::stoi(data.substr(0, firstLineEnd));
+    const int copies = (1100 + count - 1) / count;
+    std::string many = std::to_string(copies * count) + "\r\n";
+    for (int copy = 0; copy < copies; ++copy) many.append(data, firstLineEnd);
+    WriteFileBytes(file, many);
+  }
+  f.RunOnceAndQuit();
+  const auto indexBlocks =
+      static_cast<long>((fs::file_size(f.Game() / "data/wrestlrs.idx") + kPage - 1) / kPage);
+  ASSERT_GT(indexBlocks, 1);
+  for (const auto& entry : fs::directory_iterator(f.Game() / "data")) {
+    if (entry.path().extension() == ".idx") fs::remove(entry.path());
+  }
+  f.NoteGameFiles();
+  const long filled = FillFileSystem(f.Game());
+  fs::resize_file(f.Game() / "filler", static_cast<uintmax_t>(filled - indexBlocks * kPage));
 }
 
 void ReadOnlyDataDirectory(Faults& f) {
@@ -253,6 +283,13 @@ INSTANTIATE_TEST_SUITE_P(
                          {},
                          61,
                          "data\\objects.idx:",
+                         true},
+        EnvironmentFault{"FullDiskAfterTheFirstOfSixLargeIndexesStopsAtTheMoves",
+                         FullDiskAfterTheFirstOfSixLargeIndexes,
+                         nullptr,
+                         {},
+                         61,
+                         "data\\moves.idx:",
                          true},
         EnvironmentFault{"ReadOnlyDataDirectoryStopsTheFirstIndex",
                          ReadOnlyDataDirectory,
