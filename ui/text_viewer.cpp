@@ -186,13 +186,14 @@ void FullRedraw(ViewerState& v) {
 }
 
 // A hit off either edge moves the view sideways so that the hit ends on the
-// last column, or starts on the first one.
+// last column, or starts on the first one; left of the view, the view goes
+// back to the lines' start instead where the hit shows there.
 void ScrollMatchIntoView(ViewerState& v) {
   int32_t matchEnd = v.matchColumn + std::max(v.matchLength, 1) - 1;
   if (matchEnd > v.offset + kColumns) {
     v.offset = matchEnd - kColumns;
   } else if (v.matchColumn <= v.offset) {
-    v.offset = v.matchColumn - 1;
+    v.offset = matchEnd <= kColumns ? 0 : v.matchColumn - 1;
   }
 }
 

@@ -604,8 +604,9 @@ TEST_F(TextViewerTest, EscLeavesTheViewer) {
 }
 
 // A hit off the right or the left edge moves the view sideways so that it
-// is shown and painted; a hit on the top line is painted at once. In the old
-// behaviour neither happens.
+// is shown and painted, back to the lines' start where it shows there; a
+// hit on the top line is painted at once. In the old behaviour neither
+// happens.
 TEST_F(TextViewerTest, SearchHitIsBroughtIntoView) {
   const struct {
     const char* name;
@@ -615,7 +616,8 @@ TEST_F(TextViewerTest, SearchHitIsBroughtIntoView) {
     bool classic = false;
   } cases[] = {
       {"past the right edge", {}, 5, 150, {5, 75, 5, 150, 6}},
-      {"left of the view", {">", ">"}, 5, 10, {5, 9, 5, 10, 6}},
+      {"left of the view, within the first screen", {">", ">"}, 5, 10, {5, 0, 5, 10, 6}},
+      {"left of the view, past the first screen", {">", ">", ">", ">"}, 5, 100, {5, 99, 5, 100, 6}},
       {"on the top line", {}, 1, 20, {1, 0, 1, 20, 6}},
       {"past the right edge, old behaviour", {}, 5, 150, {5, 0, 5, 150, 6}, true},
       {"on the top line, old behaviour", {}, 1, 20, {1, 0, 0, 0, 0}, true},
