@@ -130,7 +130,7 @@ std::string ShowRecord(int32_t database, int32_t record) {
 void BrowseDatabase(int32_t database) {
   RecordListSet& list = DatabaseListSet(database);
   int32_t initialRow = list.capacity + 1;
-  ChoiceMenuPlace place;
+  PickListPlace place;
   for (;;) {
     int32_t row = RunChoiceMenu(list.RecordNameList, list.capacity, initialRow, place);
     int32_t record = RecordForRow(database, row);

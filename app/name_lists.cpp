@@ -196,8 +196,10 @@ void IndexThenQueueNames(TaskQueue& queue, int32_t database, ListLoad& load) {
   }
 }
 
+using ListLoads = std::array<ListLoad, kDatabaseTableSize + 1>;
+
 // The first database in menu order whose load failed, or 0.
-int32_t FirstFailedDatabase(const std::array<ListLoad, kDatabaseTableSize + 1>& loads) {
+int32_t FirstFailedDatabase(const ListLoads& loads) {
   for (int32_t database = 1; database <= kDatabaseTableSize; ++database) {
     if (loads[database].placing || loads[database].failure) return database;
   }
@@ -217,7 +219,7 @@ bool IsDiskFull(const std::exception_ptr& failure) {
 // A start one database at a time ends at its first failure, before the
 // databases after it in menu order build their indexes; those this load
 // built beside it go again.
-void RemoveIndexesPastTheFailure(std::array<ListLoad, kDatabaseTableSize + 1>& loads) {
+void RemoveIndexesPastTheFailure(ListLoads& loads) {
   int32_t database = FirstFailedDatabase(loads);
   if (database == 0) return;
   for (++database; database <= kDatabaseTableSize; ++database) {
@@ -226,8 +228,6 @@ void RemoveIndexesPastTheFailure(std::array<ListLoad, kDatabaseTableSize + 1>& l
       CaptureFailure([database] { DeleteDosFile(DatabaseTable(database).indexFile); });
   }
 }
-
-using ListLoads = std::array<ListLoad, kDatabaseTableSize + 1>;
 
 // The lists of the given databases in parallel, those with the longest
 // records, which have the most to read, first; every database is loaded

@@ -134,26 +134,30 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return text;
 }
 
+size_t Utf8SequenceLength(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
 bool DecodeUtf8(std::string_view text, size_t& at, char32_t& codePoint) {
   if (at >= text.size()) return false;
   auto byte = [&text](size_t i) { return static_cast<uint8_t>(text[i]); };
   uint8_t lead = byte(at);
-  size_t length = 0;
-  char32_t value = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
+  const size_t length = Utf8SequenceLength(lead);
+  if (length == 0) return false;
+  if (length == 1) {
     codePoint = lead;
     ++at;
     return true;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1Fu, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0Fu, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07u, least = 0x10000;
-  } else {
-    return false;
   }
+  // The lead byte's bits of the value, and the least value of each length
+  // (a smaller one is an overlong form).
+  static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t value = lead & (0x7Fu >> length);
+  const char32_t least = kLeast[length];
   if (text.size() - at < length) return false;
   for (size_t i = 1; i < length; ++i) {
     if ((byte(at + i) & 0xC0) != 0x80) return false;

@@ -31,6 +31,10 @@ Cp437Fallback Cp437FallbackOf(uint8_t byte);
 std::string Cp437ToUtf8(std::string_view bytes);
 // Appends codePoint in UTF-8.
 void AppendUtf8(std::string& text, char32_t codePoint);
+// The bytes of the UTF-8 sequence that lead begins: 1 for ASCII, 2 to 4 for
+// a lead byte, 0 for a byte that begins none (a continuation byte, C0, C1,
+// F5h up).
+size_t Utf8SequenceLength(uint8_t lead);
 // Reads one well-formed UTF-8 sequence at text[at] (no overlong form, no
 // surrogate, nothing above U+10FFFF) and moves at past it; false, with at
 // unchanged, for anything else.

@@ -427,13 +427,6 @@ Step ParseString(std::string_view in, size_t start) {
   return NeedMore();
 }
 
-// The bytes of a UTF-8 character that begins with lead; 0 for a byte that
-// begins none.
-size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF5) return 0;
-  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-}
-
 // Esc and a key, as a terminal sends Alt with the key: the Alt key's scan
 // code, or no key for Alt with a key that has no Alt code the browser knows
 // (Alt+/, Alt+Enter, and Ctrl+Alt with a letter, sent as Esc before the
@@ -478,7 +471,7 @@ Step ParseEscape(InputDecoder& d, std::string_view in) {
     return Done(2);
   } else if (c >= 0x80) {
     // Alt with a character from 80h up (Alt+ö), which has no Alt code either.
-    const size_t length = d.utf8 ? std::max<size_t>(Utf8Length(c), 1) : 1;
+    const size_t length = d.utf8 ? std::max<size_t>(Utf8SequenceLength(c), 1) : 1;
     if (in.size() < 1 + length) return NeedMore();
     return Done(1 + length);
   }
@@ -490,8 +483,8 @@ Step ParseEscape(InputDecoder& d, std::string_view in) {
 
 Step ParseUtf8(InputDecoder& d, std::string_view in) {
   auto lead = static_cast<unsigned char>(in[0]);
-  const size_t length = Utf8Length(lead);
-  if (length == 0) return Done(1);
+  const size_t length = Utf8SequenceLength(lead);
+  if (length < 2) return Done(1);
   char32_t codePoint = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
     if (i >= in.size()) return NeedMore();

@@ -362,7 +362,7 @@ void TerminalPlatform::OpenScreen() {
   set_term(screen_);
   decoder_.backspaceByte = BackspaceByteFrom(saved_.c_cc[VERASE], Capability("kbs"));
   colours_ = has_colors() && start_color() == OK ? COLORS : 0;
-  paletteLimit_ = PaletteLimit(Capability("setaf"));
+  if (colours_ >= kDirectColours) paletteLimit_ = PaletteLimit(Capability("setaf"));
   pairs_.clear();
   noecho();
   nonl();

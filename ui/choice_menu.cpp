@@ -15,23 +15,17 @@ std::string CancelRow() {
 }  // namespace
 
 int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow) {
-  ChoiceMenuPlace place;
+  PickListPlace place;
   return RunChoiceMenu(nameList, n, initialRow, place);
 }
 
-int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow,
-                      ChoiceMenuPlace& reopened) {
+int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow, PickListPlace& place) {
   size_t rows = static_cast<size_t>(n) + 2;
   if (nameList.size() < rows) ResizeTextList(nameList, rows);
   SetTextRow(nameList, static_cast<size_t>(n) + 1, CancelRow());
-  PickListPlace place;
-  place.top = reopened.top;
   place.escapeIndex = n + 1;
-  place.searchText = reopened.searchText;
   int32_t chosen =
       RunPickList({.top = 1, .left = 10, .height = 20, .width = 60, .colours = {15, 4}}, nameList,
                   n + 1, initialRow, "Please make your choice.", place);
-  reopened.top = place.top;
-  reopened.searchText = place.searchText;
   return chosen <= n ? chosen : -1;
 }

@@ -6,17 +6,12 @@
 #include <string>
 
 #include "kit/text_list.h"
+#include "ui/pick_list.h"
 
 // nameList has rows 1..n+1 at least (element 0 unused); row n+1 receives the
 // Cancel row. Returns the chosen row 1..n, or -1 for Cancel.
 int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow);
-// Where a list reopened on the record it was left for picks up: the view
-// whose first row is top when that view shows the initial row (0: the usual
-// view), and the search string "n" searches with. Both receive what the
-// list closed with.
-struct ChoiceMenuPlace {
-  int32_t top = 0;
-  std::string searchText;
-};
-// The same, opening at the place. Esc chooses Cancel when the additions are on.
-int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow, ChoiceMenuPlace& place);
+// The same, picking up where a list reopened on the record it was left for
+// was: place's view and search string (see PickListPlace), which receive
+// what the list closed with. Esc chooses Cancel when the additions are on.
+int32_t RunChoiceMenu(TextList& nameList, int32_t n, int32_t initialRow, PickListPlace& place);

@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -70,8 +71,8 @@ std::string InLocaleCharacters(std::string_view utf8, const TerminalCodeset& cod
     // A character the locale has no form for: a question mark, and on past
     // the character's bytes.
     out += '?';
-    size_t skip = 1;
-    while (skip < inLeft && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80) ++skip;
+    const size_t skip =
+        std::clamp<size_t>(Utf8SequenceLength(static_cast<uint8_t>(in[0])), 1, inLeft);
     in += skip;
     inLeft -= skip;
   }
