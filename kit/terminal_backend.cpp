@@ -647,7 +647,10 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
   for (;;) {
     double now = Now();
     // Nothing acts where the user cannot see it: while the size notice is
-    // up, input is decoded and held, and taken once the page is back.
+    // up, input is decoded and held, and taken once the page is back; nor
+    // does any wait end before then, or an element that repeats what a
+    // held button does as time passes would go on unseen, its release held
+    // with the rest.
     bool holding = HoldingInput();
     // The wait for the rest of a sequence counts from when the program is
     // back from the work an event gave it: a read can end inside a sequence
@@ -662,10 +665,10 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
       backFromWork_ = true;
       return event;
     }
-    double left = deadline - now;
+    double left = holding ? HUGE_VAL : deadline - now;
     double escape = holding && !decoder_.events.empty() ? -1 : DecoderWaitLimit(decoder_, now);
     if (escape >= 0 && escape < left) left = escape;
-    if (left <= 0 && now >= deadline) return {};
+    if (!holding && left <= 0 && now >= deadline) return {};
     WaitForInput(left == HUGE_VAL ? -1 : left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0);
     HandleSignals();
   }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "e2e/browser_fixture.h"
@@ -96,6 +98,49 @@ TEST_F(TerminalSize, KeysUnderTheSizeNoticeWaitForThePage) {
   terminal_.Resize(80, 25);
   EXPECT_EQ(terminal_.WaitExit(), 0);
   EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
+}
+
+// A dive list long enough to scroll far, its names numbered in list order.
+std::string NumberedDives(int count) {
+  std::string bytes = std::to_string(count) + "\r\n";
+  for (int k = 1; k <= count; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Dive %03d", k);
+    bytes += std::string(name) + "\r\n";
+    for (int line = 2; line <= 10; ++line) bytes += "0\r\n";
+  }
+  return bytes;
+}
+
+class HeldButton : public BrowserTest {};
+
+// A held scroll-bar arrow repeats its step as time passes; a release that
+// comes while the size notice is up ends the repeat then, not once the page
+// is back: the list stays where the notice found it.
+TEST_F(HeldButton, ReleasedUnderTheSizeNoticeTheListScrollsNoFurther) {
+  WriteFileBytes(game_.path() / "data" / "dives.dat", NumberedDives(300));
+  StartAtMainMenu();
+  terminal_.SendText("d");
+  ASSERT_TRUE(terminal_.WaitForText(kChoiceTitle)) << terminal_.Capture().All();
+  terminal_.SendKey("Home");
+  ASSERT_TRUE(terminal_.WaitForText("Dive 001")) << terminal_.Capture().All();
+  const std::string downArrow = "69;19";  // column 69, row 19
+  terminal_.SendBytes("\x1b[<0;" + downArrow + "M");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  terminal_.Resize(60, 20);
+  ASSERT_TRUE(terminal_.WaitForText("80 x 25")) << terminal_.Capture().All();
+  terminal_.SendBytes("\x1b[<0;" + downArrow + "m");
+  // Twenty steps a second would scroll thirty entries on in this time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  terminal_.Resize(80, 25);
+  ASSERT_TRUE(terminal_.WaitForText(kChoiceTitle)) << terminal_.Capture().All();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string top = terminal_.Capture().Text(2, 14, 8);
+  ASSERT_EQ(top.rfind("Dive ", 0), 0u) << terminal_.Capture().All();
+  EXPECT_LT(std::atoi(top.c_str() + 5), 25) << "the list scrolled on under the notice\n"
+                                            << terminal_.Capture().All();
+  terminal_.SendKey("Escape");
+  QuitFromMainMenu();
 }
 
 // A program that looked for input a hundred times a second would keep the
