@@ -674,6 +674,19 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
   }
 }
 
+// A press or a wheel notch made while the size notice is up points at a
+// cell of a page that was not on the screen, so it is dropped rather than
+// held with the keys; a release stays, so that a button held since before
+// the notice is let go.
+void DropPointingAtNoPage(std::deque<InputEvent>& events, size_t from) {
+  events.erase(std::remove_if(events.begin() + static_cast<ptrdiff_t>(from), events.end(),
+                              [](const InputEvent& event) {
+                                return event.kind == InputEvent::Kind::kPress ||
+                                       event.kind == InputEvent::Kind::kWheel;
+                              }),
+               events.end());
+}
+
 bool TerminalPlatform::HoldingInput() {
   return tooSmall_;
 }
@@ -695,7 +708,12 @@ void TerminalPlatform::WaitForInput(int milliseconds) {
   if (wait.revents & POLLIN) {
     char bytes[4096];
     ssize_t count = ::read(inFd_, bytes, sizeof bytes);
-    if (count > 0) return FeedInputBytes(decoder_, bytes, static_cast<size_t>(count), Now());
+    if (count > 0) {
+      const size_t before = decoder_.events.size();
+      FeedInputBytes(decoder_, bytes, static_cast<size_t>(count), Now());
+      if (HoldingInput()) DropPointingAtNoPage(decoder_.events, before);
+      return;
+    }
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   }
   // The terminal has gone: nobody is left to answer, so end as a hang-up.

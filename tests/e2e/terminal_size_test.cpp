@@ -100,6 +100,22 @@ TEST_F(TerminalSize, KeysUnderTheSizeNoticeWaitForThePage) {
   EXPECT_EQ(TerminalNotGivenBack(terminal_), "");
 }
 
+// A click made while the notice is up points at a page that was not on the
+// screen: it chooses nothing once the page is back (here the Quit button's
+// cell).
+TEST_F(TerminalSize, AClickOnTheSizeNoticeChoosesNothingOnThePage) {
+  terminal_.Resize(79, 25);
+  ASSERT_TRUE(terminal_.WaitForText("80 x 25")) << terminal_.Capture().All();
+  terminal_.ClickLeft(18, 38);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  terminal_.Resize(80, 25);
+  ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << terminal_.Capture().All();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(terminal_.Exited()) << "the click on the notice chose Quit";
+  EXPECT_NE(terminal_.Capture().All().find(kQuestion), std::string::npos);
+  QuitFromMainMenu();
+}
+
 // A dive list long enough to scroll far, its names numbered in list order.
 std::string NumberedDives(int count) {
   std::string bytes = std::to_string(count) + "\r\n";
