@@ -517,8 +517,18 @@ Step ParseOne(InputDecoder& d, std::string_view in) {
   return Done(1);
 }
 
+// How long the rest of a typed character's UTF-8 bytes may take. A terminal
+// sends them together, but a link that splits its packets may not, and no
+// key begins with such a byte, so a longer wait than Esc's costs nothing.
+constexpr double kCharacterWait = 1.0;
+
+// How long the pending start of a sequence waits for its rest.
+double PendingWait(const InputDecoder& d) {
+  return !d.pending.empty() && d.pending[0] != '\x1b' ? kCharacterWait : d.escapeDelay;
+}
+
 void ExpirePending(InputDecoder& d, double now) {
-  if (d.pending.empty() || now < d.pendingSince + d.escapeDelay) return;
+  if (d.pending.empty() || now < d.pendingSince + PendingWait(d)) return;
   std::string_view pending(d.pending);
   if (pending.find_first_not_of('\x1b') == std::string::npos) {
     for (size_t i = 0; i < pending.size(); ++i) PushKey(d, "\x1b");
@@ -599,7 +609,7 @@ void KeepPendingInput(InputDecoder& decoder, double now) {
 double DecoderWaitLimit(const InputDecoder& decoder, double now) {
   if (!decoder.events.empty()) return 0;
   if (decoder.pending.empty()) return -1;
-  double left = decoder.pendingSince + decoder.escapeDelay - now;
+  double left = decoder.pendingSince + PendingWait(decoder) - now;
   return left > 0 ? left : 0;
 }
 

@@ -278,6 +278,20 @@ TEST(InputDecoder, PartialSequenceAtTheWaitIsDropped) {
   }
 }
 
+// A link that splits its packets can part a typed letter's UTF-8 bytes;
+// they wait for one another far longer than a lone Esc waits.
+TEST(InputDecoder, TheBytesOfATypedLetterMayComeApart) {
+  InputDecoder d;
+  Feed(d, "\xc3", 0.0);
+  EXPECT_EQ(TakeAll(d, 0.5), "");
+  Feed(d, "\xb6", 0.6);  // o with diaeresis, 94h in code page 437
+  EXPECT_EQ(TakeAll(d, 0.6), "k94");
+  Feed(d, "\xc3", 1.0);
+  EXPECT_EQ(TakeAll(d, 2.1), "");
+  Feed(d, "A", 2.2);
+  EXPECT_EQ(TakeAll(d, 2.2), "k41");
+}
+
 // xterm sends Alt+Shift+P as Esc P and Alt+Shift+O as Esc O, which begin
 // sequences; with nothing after them in the wait they are the Alt keys.
 TEST(InputDecoder, EscAndALetterThatBeginsASequenceIsAltAtTheWait) {
