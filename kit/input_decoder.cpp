@@ -592,10 +592,14 @@ void FeedInputBytes(InputDecoder& decoder, const char* bytes, size_t count, doub
   decoder.pendingSince = now;
 }
 
-bool TakeDecodedEvent(InputDecoder& decoder, double now, InputEvent& out) {
+void ExpirePendingInput(InputDecoder& decoder, double now) {
   // A sequence begun after the events still queued waits until they are
   // taken: the time spent on them is the program's, not the terminal's.
   if (decoder.events.empty()) ExpirePending(decoder, now);
+}
+
+bool TakeDecodedEvent(InputDecoder& decoder, double now, InputEvent& out) {
+  ExpirePendingInput(decoder, now);
   if (decoder.events.empty()) return false;
   out = decoder.events.front();
   decoder.events.pop_front();

@@ -52,6 +52,10 @@ void FeedInputBytes(InputDecoder& decoder, const char* bytes, size_t count, doub
 // incomplete when its wait is over, once every event before it is taken,
 // becomes Esc keys if it is nothing but Esc, and is dropped otherwise.
 bool TakeDecodedEvent(InputDecoder& decoder, double now, InputEvent& out);
+// For a caller that holds the events rather than taking them: the pending
+// sequence, once its wait is over at time now and no event is queued before
+// it, decoded as TakeDecodedEvent would decode it, and queued.
+void ExpirePendingInput(InputDecoder& decoder, double now);
 
 // The wait for the rest of the pending sequence begins again at now: the
 // caller was busy with the events before it, and is back for more bytes.

@@ -665,6 +665,9 @@ InputEvent TerminalPlatform::NextEvent(int waitMilliseconds) {
       backFromWork_ = true;
       return event;
     }
+    // A sequence whose wait is over is held as what it decodes to, or the
+    // wait for it, over already, would end every turn at once.
+    if (holding) ExpirePendingInput(decoder_, now);
     double left = holding ? HUGE_VAL : deadline - now;
     double escape = holding && !decoder_.events.empty() ? -1 : DecoderWaitLimit(decoder_, now);
     if (escape >= 0 && escape < left) left = escape;

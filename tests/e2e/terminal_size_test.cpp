@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,22 @@ long VoluntarySwitches(int pid) {
   const std::string key = "voluntary_ctxt_switches:";
   const size_t at = status.find(key);
   return at == std::string::npos ? -1 : std::atol(status.c_str() + at + key.size());
+}
+
+// The processor time the process has used, in clock ticks.
+long ProcessorTicks(int pid) {
+  std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long user = 0, system = 0;
+  // After the name: state (3), ..., utime (14) and stime (15).
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) user = std::atol(field.c_str());
+    if (number == 15) system = std::atol(field.c_str());
+  }
+  return user + system;
 }
 
 class TerminalSize : public BrowserTest {
@@ -113,6 +130,32 @@ TEST_F(TerminalSize, AClickOnTheSizeNoticeChoosesNothingOnThePage) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_FALSE(terminal_.Exited()) << "the click on the notice chose Quit";
   EXPECT_NE(terminal_.Capture().All().find(kQuestion), std::string::npos);
+  QuitFromMainMenu();
+}
+
+// A lone Esc, or the first byte of a letter whose rest never comes, typed
+// under the notice waits out its time and is held as what it is, as any key
+// is: the browser sleeps on, and does not keep the processor busy.
+TEST_F(TerminalSize, APartOfAKeyTypedUnderTheSizeNoticeKeepsNoProcessorBusy) {
+  const int pid = terminal_.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const struct {
+    const char* name;
+    const char* bytes;
+  } parts[] = {{"a lone Esc", "\x1b"}, {"a letter's first UTF-8 byte", "\xc3"}};
+  for (const auto& part : parts) {
+    terminal_.Resize(79, 25);
+    ASSERT_TRUE(terminal_.WaitForText("80 x 25")) << part.name << terminal_.Capture().All();
+    terminal_.SendBytes(part.bytes);
+    // A letter's bytes wait a second for one another.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    const long before = ProcessorTicks(pid);
+    ASSERT_GE(before, 0) << "no processor time in /proc";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LE(ProcessorTicks(pid) - before, 10) << part.name << " kept the processor busy";
+    terminal_.Resize(80, 25);
+    ASSERT_TRUE(terminal_.WaitForText(kQuestion)) << part.name << terminal_.Capture().All();
+  }
   QuitFromMainMenu();
 }
 
