@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/browser_fixture.h"
 
@@ -17,11 +18,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The state letter of /proc/<pid>/stat: R, S, T (stopped) ...
+// The fields of /proc/<pid>/stat after the command name, from field 3 (the
+// state) on; empty when there is no such process.
+std::vector<std::string> StatFields(int pid) {
+  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  std::vector<std::string> fields;
+  if (close == std::string::npos) return fields;
+  std::istringstream after(stat.substr(close + 1));
+  for (std::string field; after >> field;) fields.push_back(field);
+  return fields;
+}
+
+// The state letter: R, S, T (stopped) ...
 char ProcessState(int pid) {
-  std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+  const std::vector<std::string> fields = StatFields(pid);
+  return fields.empty() ? '?' : fields[0][0];
 }
 
 // How often the process's main thread has given up the processor to wait.
@@ -32,20 +44,12 @@ long VoluntarySwitches(int pid) {
   return at == std::string::npos ? -1 : std::atol(status.c_str() + at + key.size());
 }
 
-// The processor time the process has used, in clock ticks.
+// The processor time the process has used, in clock ticks: utime and
+// stime, fields 14 and 15.
 long ProcessorTicks(int pid) {
-  std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  long user = 0, system = 0;
-  // After the name: state (3), ..., utime (14) and stime (15).
-  for (int number = 3; number <= 15 && fields >> field; ++number) {
-    if (number == 14) user = std::atol(field.c_str());
-    if (number == 15) system = std::atol(field.c_str());
-  }
-  return user + system;
+  const std::vector<std::string> fields = StatFields(pid);
+  if (fields.size() < 13) return -1;
+  return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
 }
 
 class TerminalSize : public BrowserTest {
